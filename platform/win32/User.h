@@ -1,0 +1,4 @@
+// Win32 User declarations of our platform layer.
+#pragma once
+
+#include "platform/win32/Types.h"
