@@ -149,6 +149,7 @@ int ClipPolygonToRect(const PolyVertex* triangle[3], const PolyVertex** out, flo
   const PolyVertex* a[kMaxClipVertices + 1] = {triangle[0], triangle[1], triangle[2], nullptr};
   const PolyVertex* b[kMaxClipVertices + 1];
   out[0] = nullptr;
+  tPoolUsed = 0;
   if (ClipPolygonLeft(b, a, left) < 3 || ClipPolygonRight(a, b, right) < 3 || ClipPolygonTop(b, a, top) < 3) {
     return 0;
   }
@@ -215,7 +216,6 @@ void FillClippedPolygon(const Rect& clipRect, const Color& color, const PolyVert
     if (k % 2 == 1) {
       std::swap(triangle[1], triangle[2]);
     }
-    tPoolUsed = 0;
     const PolyVertex* clipped[kMaxClipVertices + 1];
     const int count = ClipPolygonToRect(triangle, clipped, left, right, top, bottom);
     if (count < 3) {
