@@ -7,6 +7,7 @@
 #include "render/MemoryImage.h"
 #include "render/SharedImage.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -57,7 +58,9 @@ public:
     mOldBox = Kivo::gFontErrorBox;
     Kivo::gImageRegistry = &registry;
     Kivo::gFontErrorBox = [](Kivo::KivoAppBase*, const std::string& message) { errors.push_back(message); };
-    mDir = std::filesystem::temp_directory_path() / "kivo_font_tests";
+    // HOME is private to each test process, so parallel tests never share files.
+    const char* home = std::getenv("HOME");
+    mDir = std::filesystem::path(home != nullptr ? home : "/tmp") / "font_tests";
     std::filesystem::create_directories(mDir);
   }
   ~FontFixture() {
