@@ -270,6 +270,17 @@ TEST_F(MemoryImageDraw, BlitsRefuseSourcesOutsideTheImageAndForeignSources) {
   dst->Blit(&foreign, 0, 0, Rect(0, 0, 4, 4), Color::White, 0);
   dst->Blit(src.get(), 0, 0, Rect(0, 0, 4, 4), Color::White, 2);
   EXPECT_EQ(dst->mChangeCount, changes);
+  // Extreme destinations and rectangles draw nothing and stay inside the picture.
+  dst->Blit(src.get(), 0x7FFFFFFF, 0x7FFFFFFF, Rect(0, 0, 4, 4), Color::White, 0);
+  dst->Blit(src.get(), -0x7FFFFFFF, 0, Rect(0, 0, 4, 4), Color::White, 1);
+  dst->BlitStretched(src.get(), Rect(0x7FFFFFF0, 0, 0x7FFFFFFF, 8), Rect(0, 0, 4, 4), Rect(0, 0, 8, 8),
+                     Color::White, 0, true);
+  EXPECT_EQ(dst->mChangeCount, changes);
+  dst->FillRect(Rect(-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF), Color(1, 1, 1), 0);
+  dst->ClearRect(Rect(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF));
+  dst->BlitStretched(src.get(), Rect(-(1 << 30), -(1 << 30), 1 << 30, 1 << 30), Rect(0, 0, 4, 4),
+                     Rect(0, 0, 8, 8), Color::White, 0, false);
+  EXPECT_EQ(dst->mChangeCount, changes);
   // A destination position partly outside draws the part that is inside.
   dst->Blit(src.get(), 6, -2, Rect(0, 0, 4, 4), Color::White, 0);
   EXPECT_EQ(Pixel(*dst, 7, 1), Argb(255, 1, 2, 3));
