@@ -326,9 +326,9 @@ TEST_F(KernelFiles, FoldersDeletingAndRenaming) {
   const DWORD length = GetCurrentDirectoryA(sizeof(folder), folder);
   EXPECT_EQ(std::string(folder, length), (fs::canonical(mRoot) / "Data/Demo").string());
   EXPECT_EQ(GetCurrentDirectoryA(3, folder), length + 1);
-  EXPECT_TRUE(SetCurrentDirectoryA(".."));
+  EXPECT_TRUE(SetCurrentDirectoryA("..\\.."));
   EXPECT_EQ(_rmdir("DATA\\DEMO"), 0);
-  EXPECT_FALSE(SetCurrentDirectoryA("Demo"));
+  EXPECT_FALSE(SetCurrentDirectoryA("data\\Demo"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
