@@ -121,6 +121,21 @@ TEST_F(KernelFiles, NamesDifferingOnlyInCaseResolveDeterministically) {
   EXPECT_EQ(Find("PIC.PNG"), std::vector<std::string>{"Pic.png"});
 }
 
+TEST_F(KernelFiles, MappingSeesFolderChangesAtOnce) {
+  fs::create_directories("saves");
+  EXPECT_EQ(KivoMapPath("SAVES\\Slot.DAT"), "saves/Slot.DAT");
+  // Created and replaced faster than the folder's time stamp moves on.
+  Write("saves/slot.dat", "1");
+  EXPECT_EQ(KivoMapPath("SAVES\\Slot.DAT"), "saves/slot.dat");
+  fs::remove("saves/slot.dat");
+  Write("saves/SLOT.dat", "2");
+  EXPECT_EQ(KivoMapPath("SAVES\\Slot.DAT"), "saves/SLOT.dat");
+  FILE* file = KivoFileOpen("saves\\slot.DAT", "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::fgetc(file), '2');
+  std::fclose(file);
+}
+
 TEST_F(KernelFiles, MissingFilesFailCleanly) {
   Write("data/present.txt", "x");
   const struct {
