@@ -160,6 +160,26 @@ TEST_F(MemoryImageDraw, RotatedSampleAbove250IsOpaqueElseBlended) {
   EXPECT_EQ(Pixel(*dst2, 1, 0), Argb(255, 197, 197, 197));
 }
 
+TEST_F(MemoryImageDraw, RotatedTintedAndClipped) {
+  auto src = MakeImage(&app, 4, 2, std::vector<std::uint32_t>(8, Argb(255, 200, 200, 200)));
+  auto dst = MakeFilled(&app, 8, 4, Argb(255, 100, 100, 100));
+  // Only column 2 of the drawn columns 1 and 2 lies inside the clip.
+  dst->BlitRotated(src.get(), 0, 0, Rect(0, 0, 4, 2), Rect(2, 0, 6, 4), Color(255, 128, 0, 128), 0, 0.0, 0,
+                   0);
+  // Alpha weight (254 * 128) >> 8 = 127; channel sums 200 * 127 scaled by (tint + 1) >> 8, then blended.
+  EXPECT_EQ(Pixel(*dst, 2, 0), Argb(255, 148, 98, 49));
+  EXPECT_EQ(Pixel(*dst, 1, 0), Argb(255, 100, 100, 100));
+  EXPECT_EQ(Pixel(*dst, 3, 0), Argb(255, 100, 100, 100));
+  EXPECT_EQ(Pixel(*dst, 2, 1), Argb(255, 100, 100, 100));
+
+  // Additive, tinted: the destination alpha stays, each channel gains (sum >> 8) * factor >> 8.
+  auto add = MakeImage(&app, 8, 4, std::vector<std::uint32_t>(32, Argb(40, 10, 10, 10)));
+  add->BlitRotated(src.get(), 0, 0, Rect(0, 0, 4, 2), Rect(0, 0, 8, 4), Color(255, 0, 255, 128), 1, 0.0, 0,
+                   0);
+  const std::uint32_t added = (200 * 254) >> 8;
+  EXPECT_EQ(Pixel(*add, 1, 0), Argb(40, 10 + ((added * 128) >> 8), 10, 10 + ((added * 128) >> 8)));
+}
+
 TEST_F(MemoryImageDraw, RotatedQuarterTurnMapsCornersAndStaysInside) {
   // A quarter turn about the centre of an 8 x 8 picture lands inside the same square.
   std::vector<std::uint32_t> pixels(64, Argb(255, 0, 0, 0));
