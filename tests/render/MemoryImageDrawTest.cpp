@@ -320,3 +320,30 @@ TEST_F(MemoryImageDraw, MatrixBlitDrawsNothingButCountsAChange) {
     ASSERT_EQ(dst->GetBits()[i], Argb(255, 9, 9, 9));
   }
 }
+
+TEST_F(MemoryImageDraw, PaletteSourcesDrawLikeTheirPixels) {
+  std::vector<std::uint32_t> pixels;
+  for (int i = 0; i < 64; ++i) {
+    pixels.push_back(Argb(i % 3 == 0 ? 255u : 90u, static_cast<std::uint32_t>(i * 4), 50, 200));
+  }
+  auto direct = MakeImage(&app, 8, 8, pixels);
+  auto palette = MakeImage(&app, 8, 8, pixels);
+  ASSERT_TRUE(palette->ConvertToPalette());
+  const Color colors[] = {Color::White, Color(200, 100, 50, 180)};
+  for (const Color& color : colors) {
+    for (int mode = 0; mode < 2; ++mode) {
+      auto a = MakeFilled(&app, 16, 16, Argb(200, 30, 60, 90));
+      auto b = MakeFilled(&app, 16, 16, Argb(200, 30, 60, 90));
+      for (MemoryImage* dst : {a.get(), b.get()}) {
+        MemoryImage* src = dst == a.get() ? direct.get() : palette.get();
+        dst->BlitRotated(src, 2.5f, 3.25f, Rect(0, 0, 8, 8), Rect(0, 0, 16, 16), color, mode, 0.7, 4, 4);
+        dst->Blit(src, 8, 0, Rect(0, 0, 8, 8), color, mode);
+        dst->BlitStretched(src, Rect(0, 8, 12, 8), Rect(0, 0, 8, 8), Rect(0, 0, 16, 16), color, mode, true);
+      }
+      ASSERT_NE(palette->mPaletteColors, nullptr);
+      for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(a->GetBits()[i], b->GetBits()[i]) << "pixel " << i << " mode " << mode;
+      }
+    }
+  }
+}
