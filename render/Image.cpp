@@ -63,7 +63,7 @@ void Image::DrawTriangleStrip3D(Image*, const Vertex3D*, int, const Rect&, const
                                 bool) {}
 void Image::DrawTriangleStripWrapped3D(Image*, const Vertex3D*, int, const Rect&, const Color&, int, float,
                                        float, bool) {}
-void Image::Begin3DTransforms(const D3DMATRIX&, const D3DMATRIX&, const D3DMATRIX&) {}
+void Image::Begin3DTransforms(const _D3DMATRIX&, const _D3DMATRIX&, const _D3DMATRIX&) {}
 void Image::End3DTransforms() {}
 void Image::FillRect3D(const Rect&, const Color&, int) {}
 void Image::DrawTriangleStripDualTexture3D(Image*, const Vertex3D*, int, const Rect&, const Color&, int,

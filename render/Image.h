@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-struct D3DMATRIX;
+struct _D3DMATRIX;
 
 namespace Kivo {
 
@@ -65,7 +65,8 @@ public:
   virtual void DrawTriangleStripWrapped3D(Image* source, const Vertex3D* vertices, int triangleCount,
                                           const Rect& clipRect, const Color& color, int drawMode,
                                           float offsetX, float offsetY, bool linearBlend);
-  virtual void Begin3DTransforms(const D3DMATRIX& world, const D3DMATRIX& projection, const D3DMATRIX& view);
+  virtual void Begin3DTransforms(const _D3DMATRIX& world, const _D3DMATRIX& projection,
+                                 const _D3DMATRIX& view);
   virtual void End3DTransforms();
   virtual void FillRect3D(const Rect& rect, const Color& color, int drawMode);
   virtual void DrawTriangleStripDualTexture3D(Image* source, const Vertex3D* vertices, int triangleCount,
