@@ -23,6 +23,7 @@ std::uint64_t NextVersion();
 inline constexpr GUID kIID_IDirect3D7 = {
     0xf5049e77, 0x4861, 0x11d2, {0xa4, 0x07, 0x00, 0xa0, 0xc9, 0x06, 0x29, 0xa8}};
 Direct3DFactory CurrentDirect3DFactory();
+void ConnectDirect3D();
 
 // Guards every object of every DirectDraw: the cursor thread blits onto the primary.
 std::recursive_mutex& DDMutex();

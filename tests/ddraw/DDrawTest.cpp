@@ -1,8 +1,10 @@
 #include "FakeScreen.h"
 
+#include "platform/d3d7/SurfaceBridge.h"
 #include "platform/ddraw/DDraw.h"
 #include "platform/ddraw/SurfaceAccess.h"
 #include "platform/win32/Gdi.h"
+#include "platform/win32/Kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -127,10 +129,12 @@ TEST_F(DDrawTest, CreationAndInterfaces) {
   ASSERT_EQ(v1->QueryInterface(IID_IDirectDraw7, reinterpret_cast<void**>(&again)), S_OK);
   EXPECT_EQ(again.p, dd);
 
-  void* d3d = reinterpret_cast<void*>(1);
+  // The Direct3D device answers by default, on surfaces it can read through the bridge.
+  void* d3d = nullptr;
   SetDirect3DFactory(nullptr);
-  EXPECT_EQ(dd->QueryInterface(kIID_IDirect3D7, &d3d), E_NOINTERFACE);
-  EXPECT_EQ(d3d, nullptr);
+  ASSERT_EQ(dd->QueryInterface(kIID_IDirect3D7, &d3d), S_OK);
+  ASSERT_NE(d3d, nullptr);
+  static_cast<IUnknown*>(d3d)->Release();
 
   static IUnknown* asked = nullptr;
   SetDirect3DFactory([](IUnknown* directDraw, void** out) -> HRESULT {
@@ -141,6 +145,15 @@ TEST_F(DDrawTest, CreationAndInterfaces) {
   EXPECT_EQ(dd->QueryInterface(kIID_IDirect3D7, &d3d), S_OK);
   EXPECT_EQ(asked, static_cast<IUnknown*>(dd));
   SetDirect3DFactory(nullptr);
+
+  // The module table hands out the entry points by name.
+  HMODULE module = LoadLibraryA("ddraw.dll");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(reinterpret_cast<LPDIRECTDRAWCREATEEX>(GetProcAddress(module, "DirectDrawCreateEx")),
+            &DirectDrawCreateEx);
+  EXPECT_EQ(reinterpret_cast<LPDIRECTDRAWCREATE>(GetProcAddress(module, "DirectDrawCreate")),
+            &DirectDrawCreate);
+  FreeLibrary(module);
 
   // A version-1 surface and its version-7 face are one object.
   Released<IDirectDrawSurface7> s7{Make(4, 4, nullptr)};
@@ -157,6 +170,10 @@ TEST_F(DDrawTest, CreationAndInterfaces) {
   ASSERT_EQ(s1->Unlock(nullptr), DD_OK);
   ASSERT_TRUE(GetDDSurfaceMemory(s1.p, memory));
   EXPECT_NE(memory.version, before);
+  D3DSurfaceInfo info;
+  ASSERT_TRUE(QueryD3DSurface(s7.p, &info));
+  EXPECT_EQ(info.bits, memory.bits);
+  EXPECT_EQ(info.bitCount, memory.format.dwRGBBitCount);
 }
 
 TEST_F(DDrawTest, FormatsLockAndPitch) {
