@@ -134,12 +134,7 @@ void MemoryImage::StretchFast(MemoryImage* src, const Rect& clipped, const Doubl
     for (int i = 0; i < clipped.mWidth; ++i) {
       const std::uint32_t p = in.At(srow + static_cast<std::size_t>(columns[static_cast<std::size_t>(i)]));
       const std::uint32_t a = Alpha(p);
-      if (a == 255 && Alpha(out[i]) == 255) {
-        // Opaque over opaque, as the composite computes it.
-        const std::uint32_t d = out[i];
-        out[i] = Pack(255, (Red(p) * 255 + Red(d)) >> 8, (Green(p) * 255 + Green(d)) >> 8,
-                      (Blue(p) * 255 + Blue(d)) >> 8);
-      } else if (a != 0) {
+      if (a != 0) {
         out[i] = AlphaOver(p, a, out[i]);
       }
     }
