@@ -147,7 +147,9 @@ BOOL SetForegroundWindow(HWND hwnd) {
   return TRUE;
 }
 
-HWND GetForegroundWindow() { return GetActiveWindow(); }
+HWND GetForegroundWindow() {
+  return GetActiveWindow();
+}
 
 HWND SetActiveWindow(HWND hwnd) {
   HWND old = GetActiveWindow();

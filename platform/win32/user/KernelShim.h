@@ -1,20 +1,15 @@
-// Kernel calls the user layer needs, until the kernel part of the layer provides them.
+// The kernel calls the user layer uses, with the error codes it sets.
 #pragma once
 
-#include "platform/win32/Types.h"
-
-DWORD GetTickCount();
-DWORD GetLastError();
-void SetLastError(DWORD error);
+#include "platform/win32/Kernel.h"
 
 namespace Kivo::User {
-constexpr DWORD kErrorSuccess = 0;
-constexpr DWORD kErrorAccessDenied = 5;
-constexpr DWORD kErrorInvalidHandle = 6;
-constexpr DWORD kErrorInvalidParameter = 87;
-constexpr DWORD kErrorAlreadyExists = 183;
+constexpr DWORD kErrorInvalidParameter = ERROR_INVALID_PARAMETER;
+constexpr DWORD kErrorAlreadyExists = ERROR_ALREADY_EXISTS;
+constexpr DWORD kErrorInvalidHandle = ERROR_INVALID_HANDLE;
+constexpr DWORD kErrorAccessDenied = ERROR_ACCESS_DENIED;
 constexpr DWORD kErrorInvalidWindowHandle = 1400;
-constexpr DWORD kErrorClassAlreadyExists = 1410;
 constexpr DWORD kErrorCannotFindWindowClass = 1407;
+constexpr DWORD kErrorClassAlreadyExists = 1410;
 constexpr DWORD kErrorClipboardNotOpen = 1418;
 } // namespace Kivo::User

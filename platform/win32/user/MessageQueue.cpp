@@ -54,7 +54,9 @@ std::string UpperName(const char* name) {
   return out;
 }
 
-bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool IsEmptyRect(const RECT& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
 
 // One look at the queue; the lock is taken inside.
 bool LookForMessage(MSG& out, HWND filter, UINT low, UINT high, bool remove) {
@@ -177,13 +179,26 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT low, UINT high, UINT flags) {
     return FALSE;
   }
   PumpHostEvents();
-  if (!LookForMessage(*msg, hwnd, low, high, (flags & PM_REMOVE) != 0)) {
+  bool remove = (flags & PM_REMOVE) != 0;
+  if (!LookForMessage(*msg, hwnd, low, high, remove)) {
     return FALSE;
   }
-  State& state = GetState();
-  std::lock_guard guard(state.lock);
-  state.lastMessageTime = msg->time;
-  state.lastMessagePoint = msg->pt;
+  HWND capture = nullptr;
+  {
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    state.lastMessageTime = msg->time;
+    state.lastMessagePoint = msg->pt;
+    capture = state.capture;
+  }
+  // As the system does when it hands out mouse input: the window may set the cursor first.
+  bool settingMessage = msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN ||
+                        msg->message == WM_RBUTTONDOWN || msg->message == WM_MBUTTONDOWN ||
+                        msg->message == WM_LBUTTONDBLCLK || msg->message == WM_RBUTTONDBLCLK ||
+                        msg->message == WM_MBUTTONDBLCLK;
+  if (remove && settingMessage && capture == nullptr && msg->hwnd != nullptr) {
+    Send(msg->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg->hwnd), MAKELPARAM(HTCLIENT, msg->message));
+  }
   return TRUE;
 }
 
@@ -214,11 +229,20 @@ BOOL TranslateMessage(const MSG* msg) {
   int character = 0;
   // Text arrives from the host as characters of its own; these keys give none there.
   switch (vk) {
-  case VK_BACK: character = 8; break;
-  case VK_TAB: character = 9; break;
-  case VK_RETURN: character = 13; break;
-  case VK_ESCAPE: character = 27; break;
-  default: break;
+  case VK_BACK:
+    character = 8;
+    break;
+  case VK_TAB:
+    character = 9;
+    break;
+  case VK_RETURN:
+    character = 13;
+    break;
+  case VK_ESCAPE:
+    character = 27;
+    break;
+  default:
+    break;
   }
   if (character == 0 && vk >= 'A' && vk <= 'Z') {
     if (system) {
@@ -299,8 +323,11 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-  case WM_NCCREATE: return TRUE;
-  case WM_CLOSE: DestroyWindow(hwnd); return 0;
+  case WM_NCCREATE:
+    return TRUE;
+  case WM_CLOSE:
+    DestroyWindow(hwnd);
+    return 0;
   case WM_SYSKEYDOWN:
     // Alt+F4 is the system's close key.
     if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1 << 29)) != 0) {
@@ -309,11 +336,20 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   case WM_SYSCOMMAND:
     switch (wParam & 0xFFF0) {
-    case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
-    case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-    case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-    case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
-    default: break;
+    case SC_CLOSE:
+      SendMessageA(hwnd, WM_CLOSE, 0, 0);
+      break;
+    case SC_MINIMIZE:
+      ShowWindow(hwnd, SW_MINIMIZE);
+      break;
+    case SC_RESTORE:
+      ShowWindow(hwnd, SW_RESTORE);
+      break;
+    case SC_MAXIMIZE:
+      ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+      break;
+    default:
+      break;
     }
     return 0;
   case WM_PAINT: {
@@ -322,7 +358,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     EndPaint(hwnd, &paint);
     return 0;
   }
-  case WM_ERASEBKGND: return 0;
+  case WM_ERASEBKGND:
+    return 0;
   case WM_SETCURSOR: {
     std::shared_ptr<Window> window = FindWindow(hwnd);
     if (window != nullptr && static_cast<LRESULT>(LOWORD(lParam)) == HTCLIENT) {
@@ -340,10 +377,13 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SetFocus(hwnd);
     }
     return 0;
-  case WM_NCACTIVATE: return TRUE;
+  case WM_NCACTIVATE:
+    return TRUE;
   case WM_QUERYOPEN:
-  case WM_QUERYENDSESSION: return TRUE;
-  case WM_MOUSEACTIVATE: return MA_ACTIVATE;
+  case WM_QUERYENDSESSION:
+    return TRUE;
+  case WM_MOUSEACTIVATE:
+    return MA_ACTIVATE;
   case WM_NCHITTEST: {
     std::shared_ptr<Window> window = FindWindow(hwnd);
     if (window == nullptr) {
@@ -357,13 +397,16 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const RECT& r = window->rect;
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom ? HTCAPTION : HTNOWHERE;
   }
-  case WM_SETTEXT: return SetWindowTextA(hwnd, reinterpret_cast<LPCSTR>(lParam));
-  case WM_GETTEXT: return GetWindowTextA(hwnd, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
+  case WM_SETTEXT:
+    return SetWindowTextA(hwnd, reinterpret_cast<LPCSTR>(lParam));
+  case WM_GETTEXT:
+    return GetWindowTextA(hwnd, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
   case WM_GETTEXTLENGTH: {
     std::shared_ptr<Window> window = FindWindow(hwnd);
     return window != nullptr ? static_cast<LRESULT>(Utf8ToCodePage(window->title).size()) : 0;
   }
-  default: return 0;
+  default:
+    return 0;
   }
 }
 

@@ -63,8 +63,8 @@ ATOM AddClass(WindowClass cls) {
 void SetClientGeometry(Window& window) {
   if (window.host != 0) {
     RECT client = ClientRectOnScreen(window);
-    GetHost().SetWindowClient(window.host, {client.left, client.top, client.right - client.left,
-                                            client.bottom - client.top});
+    GetHost().SetWindowClient(
+        window.host, {client.left, client.top, client.right - client.left, client.bottom - client.top});
   }
 }
 
@@ -75,7 +75,9 @@ State& GetState() {
   return *state;
 }
 
-DWORD Now() { return GetTickCount(); }
+DWORD Now() {
+  return GetTickCount();
+}
 
 std::shared_ptr<Window> FindWindow(HWND hwnd) {
   State& state = GetState();
@@ -282,7 +284,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
   }
   HWND hwnd = window->handle;
-  CREATESTRUCTA create{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
+  CREATESTRUCTA create{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
                        windowName, className, exStyle};
   LPARAM createParam = reinterpret_cast<LPARAM>(&create);
   if (Send(hwnd, WM_NCCREATE, 0, createParam) == 0 || Send(hwnd, WM_CREATE, 0, createParam) == -1) {
@@ -294,7 +296,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   }
   RECT client = ClientRectOnScreen(*window);
   Send(hwnd, WM_SIZE, SIZE_RESTORED,
-       MAKELPARAM(static_cast<WORD>(client.right - client.left), static_cast<WORD>(client.bottom - client.top)));
+       MAKELPARAM(static_cast<WORD>(client.right - client.left),
+                  static_cast<WORD>(client.bottom - client.top)));
   Send(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(client.left), static_cast<WORD>(client.top)));
   if ((style & WS_VISIBLE) != 0 && IsWindow(hwnd)) {
     ShowWindow(hwnd, SW_SHOW);
@@ -314,7 +317,6 @@ BOOL DestroyWindow(HWND hwnd) {
     SetLastError(kErrorInvalidWindowHandle);
     return FALSE;
   }
-  window->destroying = true;
   std::vector<HWND> children;
   bool wasActive = false;
   HWND oldFocus = nullptr;
@@ -348,6 +350,10 @@ BOOL DestroyWindow(HWND hwnd) {
   if (oldFocus != nullptr) {
     Send(hwnd, WM_KILLFOCUS, 0, 0);
   }
+  if (window->destroying) {
+    return TRUE; // destroyed from one of the messages above
+  }
+  window->destroying = true;
   Send(hwnd, WM_DESTROY, 0, 0);
   for (HWND child : children) {
     DestroyWindow(child);
@@ -448,7 +454,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
     RECT client = ClientRectOnScreen(*window);
     Send(hwnd, WM_SIZE, SIZE_RESTORED,
-         MAKELPARAM(static_cast<WORD>(client.right - client.left), static_cast<WORD>(client.bottom - client.top)));
+         MAKELPARAM(static_cast<WORD>(client.right - client.left),
+                    static_cast<WORD>(client.bottom - client.top)));
     InvalidateRect(hwnd, nullptr, TRUE);
   }
   if (activate && !isChild && IsWindow(hwnd)) {
@@ -469,7 +476,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     std::lock_guard guard(state.lock);
     RECT rect = window->rect;
     if ((flags & SWP_NOMOVE) == 0) {
-      if ((window->style & WS_CHILD) != 0 && window->parent != nullptr && state.windows.count(window->parent)) {
+      if ((window->style & WS_CHILD) != 0 && window->parent != nullptr &&
+          state.windows.count(window->parent)) {
         RECT parentClient = ClientRectOnScreen(*state.windows[window->parent]);
         x += parentClient.left;
         y += parentClient.top;
@@ -503,7 +511,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (client.right - client.left != oldClient.right - oldClient.left ||
       client.bottom - client.top != oldClient.bottom - oldClient.top) {
     Send(hwnd, WM_SIZE, SIZE_RESTORED,
-         MAKELPARAM(static_cast<WORD>(client.right - client.left), static_cast<WORD>(client.bottom - client.top)));
+         MAKELPARAM(static_cast<WORD>(client.right - client.left),
+                    static_cast<WORD>(client.bottom - client.top)));
   }
   if ((flags & SWP_SHOWWINDOW) != 0) {
     ShowWindow(hwnd, (flags & SWP_NOACTIVATE) != 0 ? SW_SHOWNA : SW_SHOW);
@@ -533,7 +542,9 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle) {
   return TRUE;
 }
 
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+  return AdjustWindowRectEx(rect, style, menu, 0);
+}
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   std::shared_ptr<Window> window = FindWindow(hwnd);
@@ -631,13 +642,21 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     return 0;
   }
   switch (index) {
-  case GWLP_USERDATA: return window->userData;
-  case GWL_STYLE: return static_cast<LONG>(window->style);
-  case GWL_EXSTYLE: return static_cast<LONG>(window->exStyle);
-  case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(window->proc);
-  case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(window->instance);
-  case GWL_ID: return reinterpret_cast<LONG_PTR>(window->menu);
-  default: SetLastError(kErrorInvalidParameter); return 0;
+  case GWLP_USERDATA:
+    return window->userData;
+  case GWL_STYLE:
+    return static_cast<LONG>(window->style);
+  case GWL_EXSTYLE:
+    return static_cast<LONG>(window->exStyle);
+  case GWLP_WNDPROC:
+    return reinterpret_cast<LONG_PTR>(window->proc);
+  case GWLP_HINSTANCE:
+    return reinterpret_cast<LONG_PTR>(window->instance);
+  case GWL_ID:
+    return reinterpret_cast<LONG_PTR>(window->menu);
+  default:
+    SetLastError(kErrorInvalidParameter);
+    return 0;
   }
 }
 
@@ -651,23 +670,33 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   std::lock_guard guard(state.lock);
   LONG_PTR old = 0;
   switch (index) {
-  case GWLP_USERDATA: old = window->userData; window->userData = value; break;
+  case GWLP_USERDATA:
+    old = window->userData;
+    window->userData = value;
+    break;
   case GWL_STYLE:
     old = static_cast<LONG>(window->style);
     // Visibility changes only through ShowWindow.
     window->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (window->style & WS_VISIBLE);
     break;
-  case GWL_EXSTYLE: old = static_cast<LONG>(window->exStyle); window->exStyle = static_cast<DWORD>(value); break;
+  case GWL_EXSTYLE:
+    old = static_cast<LONG>(window->exStyle);
+    window->exStyle = static_cast<DWORD>(value);
+    break;
   case GWLP_WNDPROC:
     old = reinterpret_cast<LONG_PTR>(window->proc);
     window->proc = reinterpret_cast<WNDPROC>(value);
     break;
-  default: SetLastError(kErrorInvalidParameter); return 0;
+  default:
+    SetLastError(kErrorInvalidParameter);
+    return 0;
   }
   return old;
 }
 
-LONG GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrA(hwnd, index)); }
+LONG GetWindowLongA(HWND hwnd, int index) {
+  return static_cast<LONG>(GetWindowLongPtrA(hwnd, index));
+}
 
 LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
   return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, value));
