@@ -151,6 +151,67 @@ void MemoryImage::BlitNormal(MemoryImage* src, int x, int y, const Rect& s, cons
   NoteBitsChanged();
 }
 
+namespace {
+
+template <bool Palette, bool White, bool ScaleByAlpha>
+void AddRows(std::uint32_t* bits, int destWidth, const SourcePixels& in, int x, int y, const Rect& s,
+             std::uint32_t fr, std::uint32_t fg, std::uint32_t fb) {
+  const std::size_t sw = static_cast<std::size_t>(in.width);
+  for (int j = 0; j < s.mHeight; ++j) {
+    const std::size_t srow = static_cast<std::size_t>(s.mY + j) * sw + static_cast<std::size_t>(s.mX);
+    std::uint32_t* out = bits + static_cast<std::size_t>(y + j) * static_cast<std::size_t>(destWidth) + x;
+    for (int i = 0; i < s.mWidth; ++i) {
+      std::uint32_t p;
+      if constexpr (Palette) {
+        p = in.colors[in.indices[srow + i]];
+      } else {
+        p = in.bits[srow + i];
+      }
+      const std::uint32_t d = out[i];
+      if constexpr (White) {
+        // Red and blue share one multiply and one saturating add; the lanes cannot carry into each other.
+        std::uint32_t rb = p & 0xFF00FFu;
+        std::uint32_t g = p & 0xFF00u;
+        if constexpr (ScaleByAlpha) {
+          const std::uint32_t pa = Alpha(p);
+          rb = ((rb * pa) >> 8) & 0xFF00FFu;
+          g = ((g * pa) >> 8) & 0xFF00u;
+        }
+        std::uint32_t srb = (d & 0xFF00FFu) + rb;
+        const std::uint32_t over = srb & 0x01000100u;
+        srb = (srb | (over - (over >> 8))) & 0xFF00FFu;
+        std::uint32_t sg = (d & 0xFF00u) + g;
+        sg = (sg & 0x10000u) ? 0xFF00u : sg;
+        out[i] = (d & 0xFF000000u) | srb | sg;
+      } else {
+        std::uint32_t ar = (Red(p) * fr) >> 8, ag = (Green(p) * fg) >> 8, ab = (Blue(p) * fb) >> 8;
+        if constexpr (ScaleByAlpha) {
+          const std::uint32_t pa = Alpha(p);
+          ar = (ar * pa) >> 8;
+          ag = (ag * pa) >> 8;
+          ab = (ab * pa) >> 8;
+        }
+        out[i] = (d & 0xFF000000u) | (Saturate(Red(d) + ar) << 16) | (Saturate(Green(d) + ag) << 8) |
+                 Saturate(Blue(d) + ab);
+      }
+    }
+  }
+}
+
+template <bool Palette>
+void AddRowsFor(bool white, bool scale, std::uint32_t* bits, int destWidth, const SourcePixels& in, int x,
+                int y, const Rect& s, std::uint32_t fr, std::uint32_t fg, std::uint32_t fb) {
+  if (white) {
+    scale ? AddRows<Palette, true, true>(bits, destWidth, in, x, y, s, fr, fg, fb)
+          : AddRows<Palette, true, false>(bits, destWidth, in, x, y, s, fr, fg, fb);
+  } else {
+    scale ? AddRows<Palette, false, true>(bits, destWidth, in, x, y, s, fr, fg, fb)
+          : AddRows<Palette, false, false>(bits, destWidth, in, x, y, s, fr, fg, fb);
+  }
+}
+
+} // namespace
+
 void MemoryImage::BlitAdditive(MemoryImage* src, int x, int y, const Rect& s, const Color& color) {
   std::uint32_t* bits = GetBits();
   if (bits == nullptr) {
@@ -161,34 +222,15 @@ void MemoryImage::BlitAdditive(MemoryImage* src, int x, int y, const Rect& s, co
   if (!in.Open(*src)) {
     return;
   }
-  const bool scaleByAlpha = src->mHasAlpha;
   const bool white = color.IsWhite();
   const std::uint32_t ca = Channel(color.mAlpha);
-  const std::uint32_t fr = white ? 256 : ca * Channel(color.mRed) / 255;
-  const std::uint32_t fg = white ? 256 : ca * Channel(color.mGreen) / 255;
-  const std::uint32_t fb = white ? 256 : ca * Channel(color.mBlue) / 255;
-  const std::size_t sw = static_cast<std::size_t>(src->mWidth);
-  for (int j = 0; j < s.mHeight; ++j) {
-    std::size_t srow = static_cast<std::size_t>(s.mY + j) * sw + static_cast<std::size_t>(s.mX);
-    std::uint32_t* out = bits + static_cast<std::size_t>(y + j) * static_cast<std::size_t>(mWidth) + x;
-    for (int i = 0; i < s.mWidth; ++i) {
-      std::uint32_t p = in.At(srow + i);
-      std::uint32_t ar = Red(p), ag = Green(p), ab = Blue(p);
-      if (!white) {
-        ar = (ar * fr) >> 8;
-        ag = (ag * fg) >> 8;
-        ab = (ab * fb) >> 8;
-      }
-      if (scaleByAlpha) {
-        std::uint32_t pa = Alpha(p);
-        ar = (ar * pa) >> 8;
-        ag = (ag * pa) >> 8;
-        ab = (ab * pa) >> 8;
-      }
-      std::uint32_t d = out[i];
-      out[i] = (d & 0xFF000000u) | (Saturate(Red(d) + ar) << 16) | (Saturate(Green(d) + ag) << 8) |
-               Saturate(Blue(d) + ab);
-    }
+  const std::uint32_t fr = ca * Channel(color.mRed) / 255;
+  const std::uint32_t fg = ca * Channel(color.mGreen) / 255;
+  const std::uint32_t fb = ca * Channel(color.mBlue) / 255;
+  if (in.IsPalette()) {
+    AddRowsFor<true>(white, src->mHasAlpha, bits, mWidth, in, x, y, s, fr, fg, fb);
+  } else {
+    AddRowsFor<false>(white, src->mHasAlpha, bits, mWidth, in, x, y, s, fr, fg, fb);
   }
   NoteBitsChanged();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -31,7 +32,9 @@ public:
 };
 
 std::string WriteFile(const std::string& name, const std::string& contents) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+  // HOME is private to each test process.
+  const char* home = std::getenv("HOME");
+  std::filesystem::path path = std::filesystem::path(home != nullptr ? home : "/tmp") / name;
   std::ofstream(path, std::ios::binary) << contents;
   return path.string();
 }
