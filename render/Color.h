@@ -17,7 +17,8 @@ public:
 
   constexpr Color() = default;
   constexpr Color(int red, int green, int blue) : mRed(red), mGreen(green), mBlue(blue) {}
-  constexpr Color(int red, int green, int blue, int alpha) : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha) {}
+  constexpr Color(int red, int green, int blue, int alpha)
+      : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha) {}
   // 0xAARRGGBB; a zero alpha byte means opaque, so 0x00RRGGBB and 0xFFRRGGBB are the same colour.
   constexpr explicit Color(std::uint32_t packed)
       : mRed(static_cast<int>((packed >> 16) & 0xFF)), mGreen(static_cast<int>((packed >> 8) & 0xFF)),
@@ -25,7 +26,9 @@ public:
         mAlpha((packed & 0xFF000000u) == 0 ? 255 : static_cast<int>(packed >> 24)) {}
   constexpr explicit Color(int packed) : Color(static_cast<std::uint32_t>(packed)) {}
   // The other colour's red, green and blue, made opaque.
-  static constexpr Color Opaque(const Color& other) { return Color(other.mRed, other.mGreen, other.mBlue, 255); }
+  static constexpr Color Opaque(const Color& other) {
+    return Color(other.mRed, other.mGreen, other.mBlue, 255);
+  }
 
   constexpr int GetRed() const { return mRed; }
   constexpr int GetGreen() const { return mGreen; }
@@ -46,6 +49,8 @@ public:
 inline constexpr Color Color::Black{0, 0, 0, 255};
 inline constexpr Color Color::White{255, 255, 255, 255};
 
-constexpr bool Color::IsWhite() const { return *this == White; }
+constexpr bool Color::IsWhite() const {
+  return *this == White;
+}
 
 } // namespace Kivo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <type_traits>
 
 namespace Kivo {
 
@@ -14,26 +15,34 @@ template <typename T> struct BasicRect {
   constexpr BasicRect() = default;
   constexpr BasicRect(T x, T y, T width, T height) : mX(x), mY(y), mWidth(width), mHeight(height) {}
 
-  constexpr bool Contains(T x, T y) const { return x >= mX && x < mX + mWidth && y >= mY && y < mY + mHeight; }
+  constexpr bool Contains(T x, T y) const {
+    return x >= mX && x < mX + mWidth && y >= mY && y < mY + mHeight;
+  }
   constexpr bool operator==(const BasicRect&) const = default;
 
   // Rectangles that only touch give an empty rectangle at the touching edge; disjoint ones give (0,0,0,0).
+  // Integer edges are summed in 64 bits so that huge rectangles cannot overflow.
   constexpr BasicRect Intersection(const BasicRect& other) const {
-    T x = std::max(mX, other.mX);
-    T width = std::min(mX + mWidth, other.mX + other.mWidth) - x;
-    T y = std::max(mY, other.mY);
-    T height = std::min(mY + mHeight, other.mY + other.mHeight) - y;
+    using Wide = std::conditional_t<std::is_integral_v<T>, long long, T>;
+    Wide x = std::max<Wide>(mX, other.mX);
+    Wide width = std::min<Wide>(Wide(mX) + mWidth, Wide(other.mX) + other.mWidth) - x;
+    Wide y = std::max<Wide>(mY, other.mY);
+    Wide height = std::min<Wide>(Wide(mY) + mHeight, Wide(other.mY) + other.mHeight) - y;
     if (width < 0 || height < 0) {
       return BasicRect();
     }
-    return BasicRect(x, y, width, height);
+    return BasicRect(T(x), T(y), T(width), T(height));
   }
 };
 
 using Rect = BasicRect<int>;
 using DoubleRect = BasicRect<double>;
 
-constexpr Rect RectIntersection(const Rect& a, const Rect& b) { return a.Intersection(b); }
-constexpr DoubleRect IntersectDoubleRect(const DoubleRect& a, const DoubleRect& b) { return a.Intersection(b); }
+constexpr Rect RectIntersection(const Rect& a, const Rect& b) {
+  return a.Intersection(b);
+}
+constexpr DoubleRect IntersectDoubleRect(const DoubleRect& a, const DoubleRect& b) {
+  return a.Intersection(b);
+}
 
 } // namespace Kivo

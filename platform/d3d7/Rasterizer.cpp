@@ -1,0 +1,950 @@
+#include "platform/d3d7/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace d3d7 {
+
+namespace {
+
+// Positions are snapped to 1/256 pixel; texture coordinates step in 1/65536 texel.
+constexpr int kSubPixel = 256;
+constexpr double kTexScale = 65536.0;
+constexpr int kAffineSegment = 64;
+// Perspective triangles divide at every pixel; the engine's own quads take the affine path.
+constexpr int kPerspectiveSegment = 1;
+// Depths that differ by less than this fraction give no visible perspective over the target.
+constexpr double kAffineTolerance = 1.0e-5;
+// Vertices beyond this distance from the target are clipped before the fixed-point setup.
+constexpr float kGuardBand = 16384.0f;
+
+struct Plane {
+  double a = 0; // per pixel in x
+  double b = 0; // per pixel in y
+  double c = 0; // value at (0, 0)
+  double At(double x, double y) const { return a * x + b * y + c; }
+};
+
+std::int64_t ToFixed(double value) {
+  constexpr double kLimit = 4.0e18;
+  if (!(value > -kLimit)) {
+    return static_cast<std::int64_t>(-kLimit);
+  }
+  if (value > kLimit) {
+    return static_cast<std::int64_t>(kLimit);
+  }
+  return std::llround(value);
+}
+
+std::int64_t FloorDiv(std::int64_t num, std::int64_t den) {
+  std::int64_t q = num / den;
+  if ((num % den != 0) && ((num < 0) != (den < 0))) {
+    --q;
+  }
+  return q;
+}
+
+struct TexInfo {
+  const std::uint32_t* texels = nullptr;
+  int width = 1;
+  int height = 1;
+  int pitch = 1;
+  std::uint32_t maskU = 0;
+  std::uint32_t maskV = 0;
+  bool pow2 = true;
+  Address addressU = Address::Wrap;
+  Address addressV = Address::Wrap;
+  bool linear = false;
+  bool present = false;
+};
+
+enum TexMode { kTexNone, kTexPointClamp, kTexPointWrap, kTexLinearClamp, kTexLinearWrap, kTexModes };
+enum DiffMode { kDiffWhite, kDiffAlphaOnly, kDiffFlat, kDiffGouraud, kDiffModes };
+enum BlendMode {
+  kBlendReplace,
+  kBlendAlpha,
+  kBlendAdd,
+  kBlendOneOne,
+  kBlendModes,
+  kBlendGeneric = kBlendModes
+};
+
+} // namespace
+
+// Everything a span routine needs for one triangle.
+struct SpanSetup {
+  bool perspective = false;
+  Plane q;
+  Plane s[2], t[2]; // texel coordinate * 65536 (times q when perspective)
+  Plane color[4];   // channel * 65536, in the order a, r, g, b (times q when perspective)
+  double bias[2] = {0, 0};
+  std::uint32_t flatColor = 0xFFFFFFFF;
+  bool gouraud = false;
+  TexInfo tex[2];
+  const RasterState* state = nullptr;
+  TargetFormat format = TargetFormat::X8R8G8B8;
+};
+
+namespace {
+
+struct SegmentValues {
+  std::int64_t s[2], t[2], ds[2], dt[2];
+  std::int32_t c[4], dc[4];
+};
+
+// Start values and per-pixel steps for n pixels from (x, y).
+inline void EvaluateSegment(const SpanSetup& S, int x, int y, int n, int textures, bool color,
+                            SegmentValues& out) {
+  const double px = x;
+  const double py = y;
+  if (!S.perspective) {
+    for (int i = 0; i < textures; ++i) {
+      out.s[i] = ToFixed(S.s[i].At(px, py) - S.bias[i]);
+      out.t[i] = ToFixed(S.t[i].At(px, py) - S.bias[i]);
+      out.ds[i] = ToFixed(S.s[i].a);
+      out.dt[i] = ToFixed(S.t[i].a);
+    }
+    if (color) {
+      for (int k = 0; k < 4; ++k) {
+        out.c[k] =
+            static_cast<std::int32_t>(std::clamp(S.color[k].At(px, py), 0.0, 255.0 * 65536.0 + 32768.0));
+        out.dc[k] = static_cast<std::int32_t>(std::llround(S.color[k].a));
+      }
+    }
+    return;
+  }
+  // One pixel per segment: every value is divided by q at the pixel itself.
+  (void)n;
+  double q0 = S.q.At(px, py);
+  if (q0 <= 0) {
+    q0 = 1e-12;
+  }
+  const double r0 = 1.0 / q0;
+  for (int i = 0; i < textures; ++i) {
+    out.s[i] = ToFixed(S.s[i].At(px, py) * r0 - S.bias[i]);
+    out.t[i] = ToFixed(S.t[i].At(px, py) * r0 - S.bias[i]);
+    out.ds[i] = 0;
+    out.dt[i] = 0;
+  }
+  if (color) {
+    for (int k = 0; k < 4; ++k) {
+      out.c[k] =
+          static_cast<std::int32_t>(std::clamp(S.color[k].At(px, py) * r0, 0.0, 255.0 * 65536.0 + 32768.0));
+      out.dc[k] = 0;
+    }
+  }
+}
+
+inline std::uint32_t PackColor(const std::int32_t c[4]) {
+  auto ch = [](std::int32_t v) { return static_cast<std::uint32_t>(std::clamp(v >> 16, 0, 255)); };
+  return ch(c[0]) << 24 | ch(c[1]) << 16 | ch(c[2]) << 8 | ch(c[3]);
+}
+
+inline std::uint32_t Modulate4(std::uint32_t a, std::uint32_t b) {
+  return Mul8(a >> 24, b >> 24) << 24 | Mul8((a >> 16) & 255, (b >> 16) & 255) << 16 |
+         Mul8((a >> 8) & 255, (b >> 8) & 255) << 8 | Mul8(a & 255, b & 255);
+}
+
+inline int WrapIndex(std::int64_t i, int size, std::uint32_t mask, bool pow2) {
+  if (pow2) {
+    return static_cast<int>(static_cast<std::uint64_t>(i) & mask);
+  }
+  std::int64_t m = i % size;
+  return static_cast<int>(m < 0 ? m + size : m);
+}
+
+inline int ClampIndex(std::int64_t i, int size) {
+  return static_cast<int>(i < 0 ? 0 : (i >= size ? size - 1 : i));
+}
+
+inline std::uint32_t Bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11,
+                              std::uint32_t fx, std::uint32_t fy) {
+  const std::uint32_t w11 = (fx * fy) >> 8;
+  const std::uint32_t w10 = fx - w11;
+  const std::uint32_t w01 = fy - w11;
+  const std::uint32_t w00 = 256 - fx - fy + w11;
+  const std::uint32_t rb = (((c00 & 0x00FF00FF) * w00 + (c10 & 0x00FF00FF) * w10 + (c01 & 0x00FF00FF) * w01 +
+                             (c11 & 0x00FF00FF) * w11) >>
+                            8) &
+                           0x00FF00FF;
+  const std::uint32_t ag = ((((c00 >> 8) & 0x00FF00FF) * w00 + ((c10 >> 8) & 0x00FF00FF) * w10 +
+                             ((c01 >> 8) & 0x00FF00FF) * w01 + ((c11 >> 8) & 0x00FF00FF) * w11)) &
+                           0xFF00FF00;
+  return rb | ag;
+}
+
+// Point sampling: s is the texel coordinate * 65536. Linear: s has the half-texel bias removed.
+template <bool kLinear, bool kWrap>
+inline std::uint32_t SampleFast(const TexInfo& T, std::int64_t s, std::int64_t t) {
+  const std::int64_t ix = s >> 16;
+  const std::int64_t iy = t >> 16;
+  if constexpr (!kLinear) {
+    int x, y;
+    if constexpr (kWrap) {
+      x = static_cast<int>(static_cast<std::uint64_t>(ix) & T.maskU);
+      y = static_cast<int>(static_cast<std::uint64_t>(iy) & T.maskV);
+    } else {
+      x = ClampIndex(ix, T.width);
+      y = ClampIndex(iy, T.height);
+    }
+    return T.texels[y * T.pitch + x];
+  } else {
+    const std::uint32_t fx = static_cast<std::uint32_t>(s >> 8) & 255;
+    const std::uint32_t fy = static_cast<std::uint32_t>(t >> 8) & 255;
+    int x0, x1, y0, y1;
+    if constexpr (kWrap) {
+      x0 = static_cast<int>(static_cast<std::uint64_t>(ix) & T.maskU);
+      x1 = static_cast<int>(static_cast<std::uint64_t>(ix + 1) & T.maskU);
+      y0 = static_cast<int>(static_cast<std::uint64_t>(iy) & T.maskV);
+      y1 = static_cast<int>(static_cast<std::uint64_t>(iy + 1) & T.maskV);
+    } else {
+      x0 = ClampIndex(ix, T.width);
+      x1 = ClampIndex(ix + 1, T.width);
+      y0 = ClampIndex(iy, T.height);
+      y1 = ClampIndex(iy + 1, T.height);
+    }
+    const std::uint32_t* r0 = T.texels + y0 * T.pitch;
+    if ((fx | fy) == 0) {
+      return r0[x0];
+    }
+    const std::uint32_t* r1 = T.texels + y1 * T.pitch;
+    return Bilinear(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
+  }
+}
+
+inline std::uint32_t SampleGeneric(const TexInfo& T, std::int64_t s, std::int64_t t) {
+  if (!T.present) {
+    return 0xFFFFFFFF;
+  }
+  const std::int64_t ix = s >> 16;
+  const std::int64_t iy = t >> 16;
+  auto mapU = [&](std::int64_t i) {
+    return T.addressU == Address::Wrap ? WrapIndex(i, T.width, T.maskU, T.pow2) : ClampIndex(i, T.width);
+  };
+  auto mapV = [&](std::int64_t i) {
+    return T.addressV == Address::Wrap ? WrapIndex(i, T.height, T.maskV, T.pow2) : ClampIndex(i, T.height);
+  };
+  if (!T.linear) {
+    return T.texels[mapV(iy) * T.pitch + mapU(ix)];
+  }
+  const std::uint32_t fx = static_cast<std::uint32_t>(s >> 8) & 255;
+  const std::uint32_t fy = static_cast<std::uint32_t>(t >> 8) & 255;
+  const std::uint32_t* r0 = T.texels + mapV(iy) * T.pitch;
+  const std::uint32_t* r1 = T.texels + mapV(iy + 1) * T.pitch;
+  const int x0 = mapU(ix);
+  const int x1 = mapU(ix + 1);
+  if ((fx | fy) == 0) {
+    return r0[x0];
+  }
+  return Bilinear(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
+}
+
+inline std::uint32_t BlendAlpha(std::uint32_t src, std::uint32_t dst) {
+  const std::uint32_t a = src >> 24;
+  const std::uint32_t ia = 255 - a;
+  std::uint32_t rb = (src & 0x00FF00FF) * a + (dst & 0x00FF00FF) * ia + 0x00800080;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+  std::uint32_t ag = ((src >> 8) & 0x00FF00FF) * a + ((dst >> 8) & 0x00FF00FF) * ia + 0x00800080;
+  ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+  return rb | ag;
+}
+
+inline std::uint32_t AddSaturate(std::uint32_t x, std::uint32_t y) {
+  std::uint32_t rb = (x & 0x00FF00FF) + (y & 0x00FF00FF);
+  std::uint32_t m = rb & 0x01000100;
+  rb = (rb | (m - (m >> 8))) & 0x00FF00FF;
+  std::uint32_t ag = ((x >> 8) & 0x00FF00FF) + ((y >> 8) & 0x00FF00FF);
+  m = ag & 0x01000100;
+  ag = (ag | (m - (m >> 8))) & 0x00FF00FF;
+  return rb | (ag << 8);
+}
+
+inline std::uint32_t ScaleByAlpha(std::uint32_t src, std::uint32_t a) {
+  std::uint32_t rb = (src & 0x00FF00FF) * a + 0x00800080;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+  std::uint32_t ag = ((src >> 8) & 0x00FF00FF) * a + 0x00800080;
+  ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+  return rb | ag;
+}
+
+// The specialised routines: 32-bit target, stage 0 modulating texture and diffuse, stage 1 off.
+template <int kTex, int kDiff, int kBlend>
+void FastSpan(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int y) {
+  std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(dstBytes);
+  constexpr bool kTextured = kTex != kTexNone;
+  constexpr bool kLinear = kTex == kTexLinearClamp || kTex == kTexLinearWrap;
+  constexpr bool kWrap = kTex == kTexPointWrap || kTex == kTexLinearWrap;
+  const TexInfo& T = S.tex[0];
+  const std::uint32_t flat = S.flatColor;
+  const std::uint32_t flatAlpha = flat >> 24;
+  const int segment = S.perspective ? kPerspectiveSegment : kAffineSegment;
+  SegmentValues v;
+  while (count > 0) {
+    const int n = std::min(count, segment);
+    EvaluateSegment(S, x, y, n, kTextured ? 1 : 0, kDiff == kDiffGouraud, v);
+    std::int64_t s = v.s[0], t = v.t[0];
+    const std::int64_t ds = v.ds[0], dt = v.dt[0];
+    std::int32_t c[4] = {v.c[0], v.c[1], v.c[2], v.c[3]};
+    for (int i = 0; i < n; ++i) {
+      std::uint32_t src;
+      std::uint32_t diffuse = flat;
+      if constexpr (kDiff == kDiffGouraud) {
+        diffuse = PackColor(c);
+        for (int k = 0; k < 4; ++k) {
+          c[k] += v.dc[k];
+        }
+      }
+      if constexpr (kTextured) {
+        const std::uint32_t texel = SampleFast<kLinear, kWrap>(T, s, t);
+        s += ds;
+        t += dt;
+        if constexpr (kDiff == kDiffWhite) {
+          src = texel;
+        } else if constexpr (kDiff == kDiffAlphaOnly) {
+          src = (texel & 0x00FFFFFF) | Mul8(texel >> 24, flatAlpha) << 24;
+        } else {
+          src = Modulate4(texel, diffuse);
+        }
+      } else {
+        src = diffuse;
+      }
+      if constexpr (kBlend == kBlendReplace) {
+        dst[i] = src;
+      } else if constexpr (kBlend == kBlendAlpha) {
+        const std::uint32_t a = src >> 24;
+        if (a == 255) {
+          dst[i] = src;
+        } else if (a != 0) {
+          dst[i] = BlendAlpha(src, dst[i]);
+        }
+      } else if constexpr (kBlend == kBlendAdd) {
+        const std::uint32_t a = src >> 24;
+        if (a != 0) {
+          dst[i] = AddSaturate(dst[i], a == 255 ? src : ScaleByAlpha(src, a));
+        }
+      } else {
+        dst[i] = AddSaturate(dst[i], src);
+      }
+    }
+    x += n;
+    count -= n;
+    dst += n;
+  }
+}
+
+// Pixel formats of the target, read as and written from 32-bit ARGB.
+inline std::uint32_t ReadPixel(const std::uint8_t* p, TargetFormat format) {
+  if (format == TargetFormat::X8R8G8B8) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+  std::uint16_t w;
+  std::memcpy(&w, p, 2);
+  std::uint32_t r, g, b;
+  if (format == TargetFormat::R5G6B5) {
+    r = (w >> 11) & 31;
+    g = (w >> 5) & 63;
+    b = w & 31;
+    r = (r << 3) | (r >> 2);
+    g = (g << 2) | (g >> 4);
+  } else {
+    r = (w >> 10) & 31;
+    g = (w >> 5) & 31;
+    b = w & 31;
+    r = (r << 3) | (r >> 2);
+    g = (g << 3) | (g >> 2);
+  }
+  b = (b << 3) | (b >> 2);
+  return 0xFF000000 | r << 16 | g << 8 | b;
+}
+
+inline void WritePixel(std::uint8_t* p, TargetFormat format, std::uint32_t c) {
+  if (format == TargetFormat::X8R8G8B8) {
+    std::memcpy(p, &c, 4);
+    return;
+  }
+  std::uint16_t w;
+  if (format == TargetFormat::R5G6B5) {
+    w = static_cast<std::uint16_t>(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
+  } else {
+    w = static_cast<std::uint16_t>(((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) | ((c >> 3) & 0x001F));
+  }
+  std::memcpy(p, &w, 2);
+}
+
+inline std::uint32_t Argument(TexArg arg, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texel,
+                              std::uint32_t factor) {
+  switch (arg) {
+  case TexArg::Diffuse:
+    return diffuse;
+  case TexArg::Current:
+    return current;
+  case TexArg::Texture:
+    return texel;
+  case TexArg::Factor:
+    return factor;
+  }
+  return current;
+}
+
+inline std::uint32_t Operate(TexOp op, std::uint32_t a1, std::uint32_t a2) {
+  switch (op) {
+  case TexOp::SelectArg1:
+    return a1;
+  case TexOp::SelectArg2:
+    return a2;
+  case TexOp::Modulate:
+    return Modulate4(a1, a2);
+  case TexOp::Disable:
+    break;
+  }
+  return a2;
+}
+
+inline std::uint32_t Factor(BlendFactor f, std::uint32_t srcAlpha) {
+  switch (f) {
+  case BlendFactor::Zero:
+    return 0;
+  case BlendFactor::One:
+    return 255;
+  case BlendFactor::SrcAlpha:
+    return srcAlpha;
+  case BlendFactor::InvSrcAlpha:
+    return 255 - srcAlpha;
+  }
+  return 255;
+}
+
+// Every state the device accepts, one pixel at a time.
+void GenericSpan(std::uint8_t* dst, int count, const SpanSetup& S, int x, int y) {
+  const RasterState& st = *S.state;
+  const int bpp = S.format == TargetFormat::X8R8G8B8 ? 4 : 2;
+  const int textures = S.tex[1].present ? 2 : 1;
+  const int segment = S.perspective ? kPerspectiveSegment : kAffineSegment;
+  SegmentValues v;
+  while (count > 0) {
+    const int n = std::min(count, segment);
+    EvaluateSegment(S, x, y, n, textures, S.gouraud, v);
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t diffuse = S.gouraud ? PackColor(v.c) : S.flatColor;
+      std::uint32_t current = diffuse;
+      for (int stage = 0; stage < 2; ++stage) {
+        const StageState& ss = st.stage[stage];
+        if (ss.colorOp == TexOp::Disable) {
+          break;
+        }
+        const std::uint32_t texel =
+            SampleGeneric(S.tex[stage], v.s[stage < textures ? stage : 0], v.t[stage < textures ? stage : 0]);
+        const std::uint32_t color =
+            Operate(ss.colorOp, Argument(ss.colorArg1, diffuse, current, texel, st.textureFactor),
+                    Argument(ss.colorArg2, diffuse, current, texel, st.textureFactor));
+        std::uint32_t alpha = current;
+        if (ss.alphaOp != TexOp::Disable) {
+          alpha = Operate(ss.alphaOp, Argument(ss.alphaArg1, diffuse, current, texel, st.textureFactor),
+                          Argument(ss.alphaArg2, diffuse, current, texel, st.textureFactor));
+        }
+        current = (color & 0x00FFFFFF) | (alpha & 0xFF000000);
+      }
+      std::uint8_t* p = dst + i * bpp;
+      if (!st.blendEnable) {
+        WritePixel(p, S.format, current);
+      } else {
+        const std::uint32_t sa = current >> 24;
+        const std::uint32_t fs = Factor(st.srcBlend, sa);
+        const std::uint32_t fd = Factor(st.destBlend, sa);
+        const std::uint32_t d = ReadPixel(p, S.format);
+        std::uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          // One rounding of the whole sum, as the specialised routines do.
+          const std::uint32_t sum = ((current >> shift) & 255) * fs + ((d >> shift) & 255) * fd;
+          out |= std::min<std::uint32_t>((sum + 127) / 255, 255) << shift;
+        }
+        WritePixel(p, S.format, out);
+      }
+      for (int k = 0; k < textures; ++k) {
+        v.s[k] += v.ds[k];
+        v.t[k] += v.dt[k];
+      }
+      if (S.gouraud) {
+        for (int k = 0; k < 4; ++k) {
+          v.c[k] += v.dc[k];
+        }
+      }
+    }
+    x += n;
+    count -= n;
+    dst += n * bpp;
+  }
+}
+
+using SpanTable = Rasterizer::SpanFn[kTexModes][kDiffModes][kBlendModes];
+
+template <int kTex, int kDiff, int kBlend> constexpr void FillEntry(SpanTable& table) {
+  table[kTex][kDiff][kBlend] = &FastSpan<kTex, kDiff, kBlend>;
+}
+
+template <int kTex, int kDiff> constexpr void FillBlends(SpanTable& table) {
+  FillEntry<kTex, kDiff, kBlendReplace>(table);
+  FillEntry<kTex, kDiff, kBlendAlpha>(table);
+  FillEntry<kTex, kDiff, kBlendAdd>(table);
+  FillEntry<kTex, kDiff, kBlendOneOne>(table);
+}
+
+template <int kTex> constexpr void FillDiffuse(SpanTable& table) {
+  FillBlends<kTex, kDiffWhite>(table);
+  FillBlends<kTex, kDiffAlphaOnly>(table);
+  FillBlends<kTex, kDiffFlat>(table);
+  FillBlends<kTex, kDiffGouraud>(table);
+}
+
+struct SpanTableHolder {
+  SpanTable table{};
+  SpanTableHolder() {
+    FillDiffuse<kTexNone>(table);
+    FillDiffuse<kTexPointClamp>(table);
+    FillDiffuse<kTexPointWrap>(table);
+    FillDiffuse<kTexLinearClamp>(table);
+    FillDiffuse<kTexLinearWrap>(table);
+  }
+};
+
+const SpanTable& FastSpans() {
+  static const SpanTableHolder holder;
+  return holder.table;
+}
+
+bool IsPow2(int n) {
+  return n > 0 && (n & (n - 1)) == 0;
+}
+
+TexInfo MakeTexInfo(const StageState& stage) {
+  TexInfo info;
+  const RasterTexture* tex = stage.texture;
+  if (tex == nullptr || tex->texels == nullptr || tex->width <= 0 || tex->height <= 0) {
+    return info;
+  }
+  info.present = true;
+  info.texels = tex->texels;
+  info.width = tex->width;
+  info.height = tex->height;
+  info.pitch = tex->pitch;
+  info.pow2 = IsPow2(tex->width) && IsPow2(tex->height);
+  info.maskU = static_cast<std::uint32_t>(tex->width - 1);
+  info.maskV = static_cast<std::uint32_t>(tex->height - 1);
+  info.addressU = stage.addressU;
+  info.addressV = stage.addressV;
+  return info;
+}
+
+bool IsTextureTimesDiffuse(TexOp op, TexArg a1, TexArg a2) {
+  auto diffuse = [](TexArg a) { return a == TexArg::Diffuse || a == TexArg::Current; };
+  return op == TexOp::Modulate &&
+         ((a1 == TexArg::Texture && diffuse(a2)) || (a2 == TexArg::Texture && diffuse(a1)));
+}
+
+// Vertex with its attributes multiplied by q, so screen-space interpolation is exact.
+struct ClipVertex {
+  float x, y, q;
+  float uq[2], vq[2];
+  float cq[4];
+};
+
+ClipVertex ToClip(const RasterVertex& v) {
+  ClipVertex c;
+  c.x = v.x;
+  c.y = v.y;
+  c.q = v.q;
+  for (int i = 0; i < 2; ++i) {
+    c.uq[i] = v.u[i] * v.q;
+    c.vq[i] = v.v[i] * v.q;
+  }
+  for (int k = 0; k < 4; ++k) {
+    c.cq[k] = static_cast<float>((v.diffuse >> (24 - 8 * k)) & 255) * v.q;
+  }
+  return c;
+}
+
+RasterVertex FromClip(const ClipVertex& c) {
+  RasterVertex v;
+  v.x = c.x;
+  v.y = c.y;
+  v.q = c.q;
+  const float r = c.q != 0 ? 1.0f / c.q : 0.0f;
+  for (int i = 0; i < 2; ++i) {
+    v.u[i] = c.uq[i] * r;
+    v.v[i] = c.vq[i] * r;
+  }
+  std::uint32_t packed = 0;
+  for (int k = 0; k < 4; ++k) {
+    const float value = std::clamp(c.cq[k] * r, 0.0f, 255.0f);
+    packed |= static_cast<std::uint32_t>(std::lround(value)) << (24 - 8 * k);
+  }
+  v.diffuse = packed;
+  return v;
+}
+
+// Interpolates from the inside vertex, so an edge shared by two triangles is cut at one point.
+ClipVertex Cut(const ClipVertex& in, const ClipVertex& out, float din, float dout) {
+  const float t = din / (din - dout);
+  ClipVertex r;
+  auto lerp = [t](float a, float b) { return a + (b - a) * t; };
+  r.x = lerp(in.x, out.x);
+  r.y = lerp(in.y, out.y);
+  r.q = lerp(in.q, out.q);
+  for (int i = 0; i < 2; ++i) {
+    r.uq[i] = lerp(in.uq[i], out.uq[i]);
+    r.vq[i] = lerp(in.vq[i], out.vq[i]);
+  }
+  for (int k = 0; k < 4; ++k) {
+    r.cq[k] = lerp(in.cq[k], out.cq[k]);
+  }
+  return r;
+}
+
+} // namespace
+
+void Rasterizer::SetState(const RasterState& state) {
+  mState = state;
+  ChooseSpan();
+}
+
+void Rasterizer::ChooseSpan() {
+  const RasterState& st = mState;
+  mSpanIsFast = false;
+  if (mForceGeneric || mTarget.format != TargetFormat::X8R8G8B8) {
+    return;
+  }
+  const StageState& s0 = st.stage[0];
+  const StageState& s1 = st.stage[1];
+  if (s1.colorOp != TexOp::Disable) {
+    return;
+  }
+  int blend = kBlendGeneric;
+  if (!st.blendEnable || (st.srcBlend == BlendFactor::One && st.destBlend == BlendFactor::Zero)) {
+    blend = kBlendReplace;
+  } else if (st.srcBlend == BlendFactor::SrcAlpha && st.destBlend == BlendFactor::InvSrcAlpha) {
+    blend = kBlendAlpha;
+  } else if (st.srcBlend == BlendFactor::SrcAlpha && st.destBlend == BlendFactor::One) {
+    blend = kBlendAdd;
+  } else if (st.srcBlend == BlendFactor::One && st.destBlend == BlendFactor::One) {
+    blend = kBlendOneOne;
+  }
+  if (blend == kBlendGeneric) {
+    return;
+  }
+  const bool hasTexture = s0.texture != nullptr && s0.texture->texels != nullptr && s0.texture->width > 0 &&
+                          s0.texture->height > 0;
+  int tex = kTexNone;
+  if (s0.colorOp == TexOp::Disable) {
+    tex = kTexNone;
+  } else if (IsTextureTimesDiffuse(s0.colorOp, s0.colorArg1, s0.colorArg2) &&
+             IsTextureTimesDiffuse(s0.alphaOp, s0.alphaArg1, s0.alphaArg2)) {
+    if (hasTexture && s0.texCoordIndex == 0) {
+      if (s0.addressU != s0.addressV) {
+        return;
+      }
+      const bool wrap = s0.addressU == Address::Wrap;
+      if (wrap && !(IsPow2(s0.texture->width) && IsPow2(s0.texture->height))) {
+        return;
+      }
+      tex = wrap ? kTexPointWrap : kTexPointClamp; // linear picked per triangle
+    } else if (hasTexture) {
+      return;
+    }
+  } else {
+    return;
+  }
+  mSpanIsFast = true;
+  mFastTexMode = tex;
+  mFastBlendMode = blend;
+}
+
+void Rasterizer::Clear(int left, int top, int right, int bottom, std::uint32_t argb) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, mTarget.width);
+  bottom = std::min(bottom, mTarget.height);
+  if (mTarget.bits == nullptr || left >= right || top >= bottom) {
+    return;
+  }
+  const int bpp = mTarget.format == TargetFormat::X8R8G8B8 ? 4 : 2;
+  for (int y = top; y < bottom; ++y) {
+    std::uint8_t* row = mTarget.bits + static_cast<std::ptrdiff_t>(y) * mTarget.pitch + left * bpp;
+    if (bpp == 4) {
+      std::uint32_t* p = reinterpret_cast<std::uint32_t*>(row);
+      std::fill(p, p + (right - left), argb);
+    } else {
+      for (int x = left; x < right; ++x) {
+        WritePixel(row + (x - left) * 2, mTarget.format, argb);
+      }
+    }
+  }
+}
+
+void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+  if (mTarget.bits == nullptr) {
+    return;
+  }
+  if (mState.cull != Cull::None) {
+    const float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    // With y down, a positive cross product is clockwise on the screen.
+    if ((mState.cull == Cull::Clockwise && cross > 0) ||
+        (mState.cull == Cull::CounterClockwise && cross < 0)) {
+      return;
+    }
+  }
+  const float lo = -kGuardBand;
+  const float hiX = static_cast<float>(mTarget.width) + kGuardBand;
+  const float hiY = static_cast<float>(mTarget.height) + kGuardBand;
+  for (const RasterVertex* v : {&a, &b, &c}) {
+    if (!(v->x >= lo && v->x <= hiX && v->y >= lo && v->y <= hiY)) {
+      DrawClippedToGuardBand(a, b, c);
+      return;
+    }
+  }
+  RasterizeTriangle(a, b, c);
+}
+
+void Rasterizer::DrawClippedToGuardBand(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+  ClipVertex bufA[16];
+  ClipVertex bufB[16];
+  int count = 3;
+  bufA[0] = ToClip(a);
+  bufA[1] = ToClip(b);
+  bufA[2] = ToClip(c);
+  const float lo = -kGuardBand;
+  const float hiX = static_cast<float>(mTarget.width) + kGuardBand;
+  const float hiY = static_cast<float>(mTarget.height) + kGuardBand;
+  ClipVertex* in = bufA;
+  ClipVertex* out = bufB;
+  for (int plane = 0; plane < 4 && count >= 3; ++plane) {
+    auto dist = [&](const ClipVertex& v) {
+      switch (plane) {
+      case 0:
+        return v.x - lo;
+      case 1:
+        return hiX - v.x;
+      case 2:
+        return v.y - lo;
+      default:
+        return hiY - v.y;
+      }
+    };
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+      const ClipVertex& p = in[(i + count - 1) % count];
+      const ClipVertex& q = in[i];
+      const float dp = dist(p);
+      const float dq = dist(q);
+      // NaN distances count as outside.
+      const bool pin = dp >= 0;
+      const bool qin = dq >= 0;
+      if (pin != qin && n < 15) {
+        out[n++] = pin ? Cut(p, q, dp, dq) : Cut(q, p, dq, dp);
+      }
+      if (qin && n < 15) {
+        out[n++] = q;
+      }
+    }
+    count = n;
+    std::swap(in, out);
+  }
+  if (count < 3) {
+    return;
+  }
+  const RasterVertex first = FromClip(in[0]);
+  for (int i = 1; i + 1 < count; ++i) {
+    RasterizeTriangle(first, FromClip(in[i]), FromClip(in[i + 1]));
+  }
+}
+
+namespace {
+
+struct Edge {
+  std::int64_t q = 0, r = 0, den = 1, stepQ = 0, stepR = 0;
+  // Edge from (xa, ya) down to (xb, yb) in 1/256 pixel, positioned at pixel row `row`.
+  void Init(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, int row) {
+    const std::int64_t dy = yb - ya;
+    den = dy * kSubPixel;
+    const std::int64_t num = xa * dy + (static_cast<std::int64_t>(row) * kSubPixel - ya) * (xb - xa);
+    q = FloorDiv(num, den);
+    r = num - q * den;
+    const std::int64_t step = static_cast<std::int64_t>(kSubPixel) * (xb - xa);
+    stepQ = FloorDiv(step, den);
+    stepR = step - stepQ * den;
+  }
+  // First pixel column whose centre is at or right of the edge.
+  std::int64_t Ceil() const { return q + (r > 0 ? 1 : 0); }
+  void Step() {
+    q += stepQ;
+    r += stepR;
+    if (r >= den) {
+      ++q;
+      r -= den;
+    }
+  }
+};
+
+std::int64_t CeilDiv(std::int64_t num, std::int64_t den) {
+  return -FloorDiv(-num, den);
+}
+
+} // namespace
+
+void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+  struct P {
+    std::int64_t X, Y;
+    const RasterVertex* v;
+  };
+  P p[3] = {{std::llround(a.x * kSubPixel), std::llround(a.y * kSubPixel), &a},
+            {std::llround(b.x * kSubPixel), std::llround(b.y * kSubPixel), &b},
+            {std::llround(c.x * kSubPixel), std::llround(c.y * kSubPixel), &c}};
+  std::sort(p, p + 3, [](const P& l, const P& r) { return l.Y < r.Y || (l.Y == r.Y && l.X < r.X); });
+  const std::int64_t cross = (p[1].X - p[0].X) * (p[2].Y - p[0].Y) - (p[2].X - p[0].X) * (p[1].Y - p[0].Y);
+  if (cross == 0) {
+    return;
+  }
+  const RasterState& st = mState;
+  int rowBegin = static_cast<int>(CeilDiv(p[0].Y, kSubPixel));
+  int rowMid = static_cast<int>(CeilDiv(p[1].Y, kSubPixel));
+  int rowEnd = static_cast<int>(CeilDiv(p[2].Y, kSubPixel));
+  const int clipTop = std::max(st.clipTop, 0);
+  const int clipBottom = std::min(st.clipBottom, mTarget.height);
+  const int clipLeft = std::max(st.clipLeft, 0);
+  const int clipRight = std::min(st.clipRight, mTarget.width);
+  const int first = std::max(rowBegin, clipTop);
+  const int last = std::min(rowEnd, clipBottom);
+  if (first >= last || clipLeft >= clipRight) {
+    return;
+  }
+
+  // Attribute planes over the snapped positions.
+  SpanSetup S;
+  S.state = &st;
+  S.format = mTarget.format;
+  const double x0 = p[0].X / double(kSubPixel), y0 = p[0].Y / double(kSubPixel);
+  const double x1 = p[1].X / double(kSubPixel), y1 = p[1].Y / double(kSubPixel);
+  const double x2 = p[2].X / double(kSubPixel), y2 = p[2].Y / double(kSubPixel);
+  const double area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+  auto plane = [&](double a0, double a1, double a2) {
+    Plane pl;
+    pl.a = ((a1 - a0) * (y2 - y0) - (a2 - a0) * (y1 - y0)) / area;
+    pl.b = ((a2 - a0) * (x1 - x0) - (a1 - a0) * (x2 - x0)) / area;
+    pl.c = a0 - pl.a * x0 - pl.b * y0;
+    return pl;
+  };
+  const RasterVertex* v[3] = {p[0].v, p[1].v, p[2].v};
+  {
+    const double qMax = std::max({std::abs(v[0]->q), std::abs(v[1]->q), std::abs(v[2]->q)});
+    const double qMin = std::min({v[0]->q, v[1]->q, v[2]->q});
+    const double qTop = std::max({v[0]->q, v[1]->q, v[2]->q});
+    S.perspective = (qTop - qMin) > kAffineTolerance * qMax;
+  }
+  const double w0 = S.perspective ? v[0]->q : 1.0;
+  const double w1 = S.perspective ? v[1]->q : 1.0;
+  const double w2 = S.perspective ? v[2]->q : 1.0;
+  if (S.perspective) {
+    S.q = plane(w0, w1, w2);
+  }
+
+  // Colour: one value for the triangle when all corners agree or shading is flat.
+  const std::uint32_t c0 = st.flatShade ? a.diffuse : v[0]->diffuse;
+  S.gouraud = !st.flatShade && !(v[0]->diffuse == v[1]->diffuse && v[1]->diffuse == v[2]->diffuse);
+  S.flatColor = c0;
+  if (S.gouraud) {
+    for (int k = 0; k < 4; ++k) {
+      const int shift = 24 - 8 * k;
+      auto ch = [&](int i) { return double((v[i]->diffuse >> shift) & 255) * 65536.0 + 32768.0; };
+      S.color[k] = plane(ch(0) * w0, ch(1) * w1, ch(2) * w2);
+    }
+  }
+
+  // Textures of the stages that sample.
+  bool linear[2] = {false, false};
+  for (int stage = 0; stage < 2; ++stage) {
+    const StageState& ss = st.stage[stage];
+    if (ss.colorOp == TexOp::Disable || (stage == 1 && st.stage[0].colorOp == TexOp::Disable)) {
+      break;
+    }
+    S.tex[stage] = MakeTexInfo(ss);
+    if (!S.tex[stage].present) {
+      continue;
+    }
+    const int set = ss.texCoordIndex & 1;
+    const double W = S.tex[stage].width * kTexScale;
+    const double H = S.tex[stage].height * kTexScale;
+    S.s[stage] = plane(v[0]->u[set] * W * w0, v[1]->u[set] * W * w1, v[2]->u[set] * W * w2);
+    S.t[stage] = plane(v[0]->v[set] * H * w0, v[1]->v[set] * H * w1, v[2]->v[set] * H * w2);
+    bool useLinear = ss.magFilter == Filter::Linear;
+    if (ss.minFilter != ss.magFilter) {
+      // Minification when one pixel covers more than one texel.
+      double sa = S.s[stage].a, sb = S.s[stage].b, ta = S.t[stage].a, tb = S.t[stage].b;
+      if (S.perspective) {
+        const double qc = S.q.At((x0 + x1 + x2) / 3, (y0 + y1 + y2) / 3);
+        sa /= qc;
+        sb /= qc;
+        ta /= qc;
+        tb /= qc;
+      }
+      const double texelsPerPixel = std::abs(sa * tb - sb * ta) / (kTexScale * kTexScale);
+      if (texelsPerPixel > 1.0) {
+        useLinear = ss.minFilter == Filter::Linear;
+      }
+    }
+    linear[stage] = useLinear;
+    S.tex[stage].linear = useLinear;
+    S.bias[stage] = useLinear ? 32768.0 : 0.0;
+  }
+
+  SpanFn span = &GenericSpan;
+  if (mSpanIsFast) {
+    int tex = mFastTexMode;
+    if (tex != kTexNone && linear[0]) {
+      tex = tex == kTexPointWrap ? kTexLinearWrap : kTexLinearClamp;
+    }
+    int diff = kDiffGouraud;
+    if (!S.gouraud) {
+      diff = c0 == 0xFFFFFFFF ? kDiffWhite : ((c0 & 0x00FFFFFF) == 0x00FFFFFF ? kDiffAlphaOnly : kDiffFlat);
+    }
+    if (tex == kTexNone && diff != kDiffGouraud) {
+      diff = kDiffFlat;
+    }
+    span = FastSpans()[tex][diff][mFastBlendMode];
+  }
+
+  // Walk the rows: the long edge runs from the top vertex to the bottom one.
+  const bool longIsLeft = cross > 0;
+  const int bpp = mTarget.format == TargetFormat::X8R8G8B8 ? 4 : 2;
+  Edge longEdge;
+  longEdge.Init(p[0].X, p[0].Y, p[2].X, p[2].Y, first);
+  auto runRows = [&](int from, int to, Edge& shortEdge) {
+    for (int y = from; y < to; ++y) {
+      const std::int64_t xl = longIsLeft ? longEdge.Ceil() : shortEdge.Ceil();
+      const std::int64_t xr = longIsLeft ? shortEdge.Ceil() : longEdge.Ceil();
+      const int left = static_cast<int>(std::max<std::int64_t>(xl, clipLeft));
+      const int right = static_cast<int>(std::min<std::int64_t>(xr, clipRight));
+      if (left < right) {
+        std::uint8_t* row = mTarget.bits + static_cast<std::ptrdiff_t>(y) * mTarget.pitch + left * bpp;
+        span(row, right - left, S, left, y);
+      }
+      longEdge.Step();
+      shortEdge.Step();
+    }
+  };
+  const int topEnd = std::min(std::max(rowMid, first), last);
+  if (first < topEnd) {
+    Edge upper;
+    upper.Init(p[0].X, p[0].Y, p[1].X, p[1].Y, first);
+    runRows(first, topEnd, upper);
+  }
+  const int lowerStart = std::max(rowMid, first);
+  if (lowerStart < last) {
+    Edge lower;
+    lower.Init(p[1].X, p[1].Y, p[2].X, p[2].Y, lowerStart);
+    runRows(lowerStart, last, lower);
+  }
+}
+
+} // namespace d3d7

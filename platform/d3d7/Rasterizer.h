@@ -1,0 +1,120 @@
+// Software triangle rasterizer behind the Direct3D 7 device. It follows Direct3D's pixel rules:
+// pixel centres on integer coordinates, the top-left fill rule, texel centres at i + 0.5.
+#pragma once
+
+#include <cstdint>
+
+namespace d3d7 {
+
+enum class TargetFormat : std::uint8_t { X8R8G8B8, R5G6B5, X1R5G5B5 };
+
+struct RasterTarget {
+  std::uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0; // bytes per row
+  TargetFormat format = TargetFormat::X8R8G8B8;
+};
+
+// Textures are sampled as 32-bit ARGB; the device converts other formats once per change.
+struct RasterTexture {
+  const std::uint32_t* texels = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0; // texels per row
+};
+
+enum class BlendFactor : std::uint8_t { Zero, One, SrcAlpha, InvSrcAlpha };
+enum class TexOp : std::uint8_t { Disable, SelectArg1, SelectArg2, Modulate };
+enum class TexArg : std::uint8_t { Diffuse, Current, Texture, Factor };
+enum class Filter : std::uint8_t { Point, Linear };
+enum class Address : std::uint8_t { Wrap, Clamp };
+enum class Cull : std::uint8_t { None, Clockwise, CounterClockwise };
+
+struct StageState {
+  TexOp colorOp = TexOp::Disable;
+  TexArg colorArg1 = TexArg::Texture;
+  TexArg colorArg2 = TexArg::Current;
+  TexOp alphaOp = TexOp::Disable;
+  TexArg alphaArg1 = TexArg::Texture;
+  TexArg alphaArg2 = TexArg::Current;
+  Address addressU = Address::Wrap;
+  Address addressV = Address::Wrap;
+  Filter magFilter = Filter::Point;
+  Filter minFilter = Filter::Point;
+  std::uint8_t texCoordIndex = 0;
+  const RasterTexture* texture = nullptr; // null reads as opaque white
+};
+
+struct RasterState {
+  bool blendEnable = false;
+  BlendFactor srcBlend = BlendFactor::One;
+  BlendFactor destBlend = BlendFactor::Zero;
+  Cull cull = Cull::None;
+  bool flatShade = false;
+  std::uint32_t textureFactor = 0xFFFFFFFF;
+  StageState stage[2];
+  // Pixels outside [clipLeft, clipRight) x [clipTop, clipBottom) are never written.
+  int clipLeft = 0;
+  int clipTop = 0;
+  int clipRight = 0;
+  int clipBottom = 0;
+};
+
+// A vertex in screen space. q is 1/w (1 for affine interpolation); u, v, colour are the plain values.
+struct RasterVertex {
+  float x = 0;
+  float y = 0;
+  float q = 1;
+  float u[2] = {0, 0};
+  float v[2] = {0, 0};
+  std::uint32_t diffuse = 0xFFFFFFFF;
+};
+
+struct SpanSetup;
+
+class Rasterizer {
+public:
+  void SetTarget(const RasterTarget& target) {
+    mTarget = target;
+    ChooseSpan();
+  }
+  const RasterTarget& Target() const { return mTarget; }
+
+  // Chooses the span routine for the state; call again after any change of state or textures.
+  void SetState(const RasterState& state);
+  const RasterState& State() const { return mState; }
+
+  void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+
+  // Fills the rectangle, clipped to the target, with a packed ARGB colour.
+  void Clear(int left, int top, int right, int bottom, std::uint32_t argb);
+
+  // Tests compare the specialised span routines against the general one.
+  void SetForceGeneric(bool force) {
+    mForceGeneric = force;
+    ChooseSpan();
+  }
+
+  using SpanFn = void (*)(std::uint8_t* dst, int count, const SpanSetup& setup, int x, int y);
+
+private:
+  void DrawClippedToGuardBand(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+  void RasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+  void ChooseSpan();
+
+  RasterTarget mTarget;
+  RasterState mState;
+  bool mForceGeneric = false;
+  bool mSpanIsFast = false;
+  int mFastTexMode = 0;
+  int mFastBlendMode = 0;
+};
+
+// Exact rounded a * b / 255 for 8-bit values.
+inline std::uint32_t Mul8(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+} // namespace d3d7

@@ -1,0 +1,7 @@
+#include "render/ImageRegistry.h"
+
+namespace Kivo {
+
+ImageRegistry* gImageRegistry = nullptr;
+
+} // namespace Kivo
