@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/Color.h"
+#include "render/DrawMode.h"
 #include "render/ImageAnimation.h"
 #include "render/Rect.h"
 

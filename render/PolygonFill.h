@@ -49,6 +49,9 @@ enum PolyFeature : int {
 using SpanRasterizer = void (*)(const RasterVertex* vertices, void* pixels, int pitch,
                                 const PolyTexture* texture, const PolyColor* color);
 
+// Most vertices a clipped triangle can have (one more per clip pass).
+constexpr int kMaxClipVertices = 7;
+
 // 128 entries indexed by format bits | feature bits; all empty in this engine.
 extern SpanRasterizer gSpanRasterizers[128];
 
@@ -57,7 +60,9 @@ void FillClippedPolygon(const Rect& clipRect, const Color& color, const PolyVert
                         MemoryImage* source, void* pixels, int pitch, int format, bool linearBlend,
                         bool vertexColors);
 // Clips one triangle (three vertices) to [left, right] x [top, bottom], edges inclusive. The
-// output holds pointers to the input or to the clip pool, null-terminated; returns its count.
+// output (kMaxClipVertices + 1 entries) holds pointers to the input or to the clip pool,
+// null-terminated; returns its count, 0 when fewer than three remain. The pool is per thread and
+// reused by the next triangle.
 int ClipPolygonToRect(const PolyVertex* triangle[3], const PolyVertex** out, float left, float right,
                       float top, float bottom);
 int ClipPolygonLeft(const PolyVertex** out, const PolyVertex* const* in, float limit);

@@ -11,7 +11,6 @@ struct DDPIXELFORMAT;
 using D3DVALUE = float;
 using D3DCOLOR = DWORD;
 
-constexpr HRESULT D3D_OK = S_OK;
 
 // Interface and device identifiers.
 inline constexpr GUID IID_IDirect3D7 = {

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace d3d7 {
 
 namespace {
@@ -268,6 +272,154 @@ inline std::uint32_t ScaleByAlpha(std::uint32_t src, std::uint32_t a) {
   return rb | ag;
 }
 
+#if defined(__SSE2__)
+// Four 16-bit channels per pixel (b, g, r, a), exactly the scalar arithmetic above.
+inline __m128i Unpack16(std::uint32_t c) {
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_setzero_si128());
+}
+
+inline std::uint32_t Pack16(__m128i v) {
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+// Rounded v / 255 for v up to 255 * 255.
+inline __m128i Div255(__m128i v) {
+  v = _mm_add_epi16(v, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+template <bool kWrap> inline __m128i BilinearSSE(const TexInfo& T, std::int64_t s, std::int64_t t) {
+  const std::int64_t ix = s >> 16;
+  const std::int64_t iy = t >> 16;
+  const std::uint32_t fx = static_cast<std::uint32_t>(s >> 8) & 255;
+  const std::uint32_t fy = static_cast<std::uint32_t>(t >> 8) & 255;
+  int x0, x1, y0, y1;
+  if constexpr (kWrap) {
+    x0 = static_cast<int>(static_cast<std::uint64_t>(ix) & T.maskU);
+    x1 = static_cast<int>(static_cast<std::uint64_t>(ix + 1) & T.maskU);
+    y0 = static_cast<int>(static_cast<std::uint64_t>(iy) & T.maskV);
+    y1 = static_cast<int>(static_cast<std::uint64_t>(iy + 1) & T.maskV);
+  } else {
+    if (static_cast<std::uint64_t>(ix) < static_cast<std::uint64_t>(T.width - 1)) {
+      x0 = static_cast<int>(ix);
+      x1 = x0 + 1;
+    } else {
+      x0 = ClampIndex(ix, T.width);
+      x1 = ClampIndex(ix + 1, T.width);
+    }
+    if (static_cast<std::uint64_t>(iy) < static_cast<std::uint64_t>(T.height - 1)) {
+      y0 = static_cast<int>(iy);
+      y1 = y0 + 1;
+    } else {
+      y0 = ClampIndex(iy, T.height);
+      y1 = ClampIndex(iy + 1, T.height);
+    }
+  }
+  const std::uint32_t* r0 = T.texels + y0 * T.pitch;
+  if ((fx | fy) == 0) {
+    return Unpack16(r0[x0]);
+  }
+  const std::uint32_t* r1 = T.texels + y1 * T.pitch;
+  __m128i top, bottom;
+  if (x1 == x0 + 1) {
+    top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x0));
+    bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x0));
+  } else {
+    top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r0[x0])),
+                             _mm_cvtsi32_si128(static_cast<int>(r0[x1])));
+    bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r1[x0])),
+                                _mm_cvtsi32_si128(static_cast<int>(r1[x1])));
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const int w11 = static_cast<int>((fx * fy) >> 8);
+  const int w10 = static_cast<int>(fx) - w11;
+  const int w01 = static_cast<int>(fy) - w11;
+  const int w00 = 256 - static_cast<int>(fx) - static_cast<int>(fy) + w11;
+  const __m128i wTop =
+      _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(w00)), _mm_set1_epi16(static_cast<short>(w10)));
+  const __m128i wBottom =
+      _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(w01)), _mm_set1_epi16(static_cast<short>(w11)));
+  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wTop),
+                              _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wBottom));
+  sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+  return _mm_srli_epi16(sum, 8);
+}
+
+template <int kTex, int kDiff, int kBlend>
+void FastSpan(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int y) {
+  std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(dstBytes);
+  constexpr bool kTextured = kTex != kTexNone;
+  constexpr bool kLinear = kTex == kTexLinearClamp || kTex == kTexLinearWrap;
+  constexpr bool kWrap = kTex == kTexPointWrap || kTex == kTexLinearWrap;
+  const TexInfo& T = S.tex[0];
+  const __m128i flat16 = Unpack16(S.flatColor);
+  const __m128i full = _mm_set1_epi16(255);
+  const int segment = S.perspective ? kPerspectiveSegment : kAffineSegment;
+  SegmentValues v;
+  while (count > 0) {
+    const int n = std::min(count, segment);
+    EvaluateSegment(S, x, y, n, kTextured ? 1 : 0, kDiff == kDiffGouraud, v);
+    std::int64_t s = v.s[0], t = v.t[0];
+    const std::int64_t ds = v.ds[0], dt = v.dt[0];
+    std::int32_t c[4] = {v.c[0], v.c[1], v.c[2], v.c[3]};
+    for (int i = 0; i < n; ++i) {
+      __m128i diffuse = flat16;
+      if constexpr (kDiff == kDiffGouraud) {
+        diffuse = Unpack16(PackColor(c));
+        for (int k = 0; k < 4; ++k) {
+          c[k] += v.dc[k];
+        }
+      }
+      __m128i src;
+      if constexpr (kTextured) {
+        if constexpr (kLinear) {
+          src = BilinearSSE<kWrap>(T, s, t);
+        } else {
+          src = Unpack16(SampleFast<false, kWrap>(T, s, t));
+        }
+        s += ds;
+        t += dt;
+        if constexpr (kDiff != kDiffWhite) {
+          src = Div255(_mm_mullo_epi16(src, diffuse));
+        }
+      } else {
+        src = diffuse;
+      }
+      if constexpr (kBlend == kBlendReplace) {
+        dst[i] = Pack16(src);
+      } else if constexpr (kBlend == kBlendOneOne) {
+        const __m128i d = _mm_cvtsi32_si128(static_cast<int>(dst[i]));
+        dst[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(d, _mm_packus_epi16(src, src))));
+      } else {
+        const int a = _mm_extract_epi16(src, 3);
+        if (a == 0) {
+          continue;
+        }
+        if constexpr (kBlend == kBlendAlpha) {
+          if (a == 255) {
+            dst[i] = Pack16(src);
+            continue;
+          }
+          const __m128i alpha = _mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3));
+          const __m128i d16 = Unpack16(dst[i]);
+          const __m128i mixed = Div255(
+              _mm_add_epi16(_mm_mullo_epi16(src, alpha), _mm_mullo_epi16(d16, _mm_sub_epi16(full, alpha))));
+          dst[i] = Pack16(mixed);
+        } else {
+          const __m128i alpha = _mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3));
+          const __m128i scaled = Div255(_mm_mullo_epi16(src, alpha));
+          const __m128i d = _mm_cvtsi32_si128(static_cast<int>(dst[i]));
+          dst[i] = static_cast<std::uint32_t>(
+              _mm_cvtsi128_si32(_mm_adds_epu8(d, _mm_packus_epi16(scaled, scaled))));
+        }
+      }
+    }
+    x += n;
+    count -= n;
+    dst += n;
+  }
+}
+#else
 // The specialised routines: 32-bit target, stage 0 modulating texture and diffuse, stage 1 off.
 template <int kTex, int kDiff, int kBlend>
 void FastSpan(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int y) {
@@ -332,6 +484,8 @@ void FastSpan(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int 
     dst += n;
   }
 }
+
+#endif
 
 // Pixel formats of the target, read as and written from 32-bit ARGB.
 inline std::uint32_t ReadPixel(const std::uint8_t* p, TargetFormat format) {

@@ -2,6 +2,7 @@
 // ($XDG_CONFIG_HOME/kivo/registry, or the file named by KIVO_REGISTRY).
 #pragma once
 
+#include "platform/win32/Kernel.h"
 #include "platform/win32/Types.h"
 
 using REGSAM = DWORD;
@@ -34,13 +35,7 @@ constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-// Results of the registry functions (LONG); the same numbers as the system error codes.
-constexpr LONG ERROR_SUCCESS = 0;
-constexpr LONG ERROR_FILE_NOT_FOUND = 2;
-constexpr LONG ERROR_ACCESS_DENIED = 5;
-constexpr LONG ERROR_INVALID_HANDLE = 6;
-constexpr LONG ERROR_INVALID_PARAMETER = 87;
-constexpr LONG ERROR_MORE_DATA = 234;
+// Results of the registry functions (LONG): the system error codes of Kernel.h, and these.
 constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
 constexpr LONG ERROR_KEY_DELETED = 1018;
 

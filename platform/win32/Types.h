@@ -203,3 +203,12 @@ protected:
   virtual ~IUnknown() = default;
 };
 using LPUNKNOWN = IUnknown*;
+
+// A palette entry, shared by GDI and DirectDraw; DirectDraw palettes with alpha keep it in peFlags.
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+using LPPALETTEENTRY = PALETTEENTRY*;

@@ -40,10 +40,8 @@ TEST(Rect, IntersectionKeepsTouchingEdgesAndZeroesDisjoint) {
     Rect other;
     Rect expected;
   } cases[] = {
-      {Rect(10, 0, 5, 5), Rect(10, 0, 0, 5)},
-      {Rect(11, 0, 5, 5), Rect(0, 0, 0, 0)},
-      {Rect(2, 3, 4, 4), Rect(2, 3, 4, 4)},
-      {Rect(0, 20, 10, 10), Rect(0, 0, 0, 0)},
+      {Rect(10, 0, 5, 5), Rect(10, 0, 0, 5)},   {Rect(11, 0, 5, 5), Rect(0, 0, 0, 0)},
+      {Rect(2, 3, 4, 4), Rect(2, 3, 4, 4)},     {Rect(0, 20, 10, 10), Rect(0, 0, 0, 0)},
       {Rect(-5, -5, 10, 10), Rect(0, 0, 5, 5)},
   };
   for (const Case& c : cases) {
@@ -57,8 +55,8 @@ TEST(Rect, IntersectionKeepsTouchingEdgesAndZeroesDisjoint) {
 TEST(Ratio, SetReducesToLowestTerms) {
   struct Case {
     int n, d, en, ed;
-  } cases[] = {{640, 480, 4, 3},  {800, 600, 4, 3}, {1024, 768, 4, 3}, {1280, 1024, 5, 4},
-               {1920, 1080, 16, 9}, {1366, 768, 683, 384}, {5, 0, 1, 0},    {0, 7, 0, 1}};
+  } cases[] = {{640, 480, 4, 3},    {800, 600, 4, 3},      {1024, 768, 4, 3}, {1280, 1024, 5, 4},
+               {1920, 1080, 16, 9}, {1366, 768, 683, 384}, {5, 0, 1, 0},      {0, 7, 0, 1}};
   for (const Case& c : cases) {
     Ratio r;
     r.Set(c.n, c.d);
@@ -73,8 +71,8 @@ TEST(Ratio, WiderAspectIsOneDirectionalAndTruncating) {
   struct Case {
     Ratio first, second;
     bool wider;
-  } cases[] = {{{16, 9}, {4, 3}, true},   {{4, 3}, {16, 9}, false}, {{4, 3}, {4, 3}, false},
-               {{16, 10}, {4, 3}, true},  {{5, 4}, {4, 3}, false},  {{683, 384}, {16, 9}, true},
+  } cases[] = {{{16, 9}, {4, 3}, true},  {{4, 3}, {16, 9}, false}, {{4, 3}, {4, 3}, false},
+               {{16, 10}, {4, 3}, true}, {{5, 4}, {4, 3}, false},  {{683, 384}, {16, 9}, true},
                {{1, 0}, {4, 3}, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(Kivo::IsWiderAspect(c.first, c.second), c.wider)

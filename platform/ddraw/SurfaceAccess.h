@@ -1,0 +1,40 @@
+// What the Direct3D device needs of our DirectDraw beyond its interfaces: the memory behind a
+// surface, and a way to answer QueryInterface(IID_IDirect3D7) on the DirectDraw object.
+#pragma once
+
+#include "platform/ddraw/DDraw.h"
+
+#include <cstdint>
+
+namespace Kivo {
+
+struct DDSurfaceMemory {
+  IUnknown* object = nullptr; // the surface itself, for AddRef and Release
+  std::uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0; // bytes per row
+  DDPIXELFORMAT format{};
+  DWORD caps = 0;  // DDSCAPS_*
+  DWORD caps2 = 0; // DDSCAPS2_*
+  // 8-bit surfaces: the attached palette as 256 ARGB words (alpha from peFlags), else null.
+  const std::uint32_t* palette = nullptr;
+  // Changes whenever the pixels or the palette change (process-wide counter).
+  std::uint64_t version = 0;
+};
+
+// Fills `memory` for a surface of our DirectDraw; false for null or any other object. The memory
+// stays valid while the caller holds a reference to the surface.
+bool GetDDSurfaceMemory(IDirectDrawSurface7* surface, DDSurfaceMemory& memory);
+bool GetDDSurfaceMemory(IDirectDrawSurface* surface, DDSurfaceMemory& memory);
+
+// For code that writes a surface's pixels without Lock (rendering into it): moves its version on.
+void NoteDDSurfaceChanged(IDirectDrawSurface7* surface);
+
+// Answers IDirectDraw7::QueryInterface(IID_IDirect3D7); `directDraw` is the IDirectDraw7 asking,
+// and the new object should hold a reference to it. Without a factory the query fails with
+// E_NOINTERFACE.
+using Direct3DFactory = HRESULT (*)(IUnknown* directDraw, void** direct3D);
+void SetDirect3DFactory(Direct3DFactory factory);
+
+} // namespace Kivo
