@@ -1,8 +1,6 @@
 // The loading thread and the software-cursor thread.
 #include "framework/KivoAppBase.h"
 
-#include "render/DDInterface.h"
-
 #include <cstdio>
 
 namespace Kivo {
@@ -55,18 +53,17 @@ void KivoAppBase::CursorThreadBody(void* argument) {
   POINT last{0, 0};
   while (!app->quitting) {
     POINT wanted = app->CursorThreadWantedPosition();
-    DDInterface* display = app->display;
-    if (display != nullptr) {
+    if (app->display != nullptr) {
       if (app->drawCount > 0) {
-        last = display->GetSoftwareCursorPos();
+        last = app->DisplayCursorPosition();
       }
       if (wanted.x != last.x || wanted.y != last.y) {
-        DWORD sinceFrame = timeGetTime() - app->nextFrameTime;
-        if (static_cast<LONG>(sinceFrame) > display->mRefreshPeriod + 5) {
-          display->SetSoftwareCursorPos(wanted.x, wanted.y);
+        LONG sinceFrame = static_cast<LONG>(timeGetTime() - app->nextFrameTime);
+        if (sinceFrame > app->DisplayRefreshPeriod() + 5) {
+          app->DisplayMoveCursor(wanted);
           last = wanted;
         } else {
-          display->SetPendingSoftwareCursorPos(wanted.x, wanted.y);
+          app->DisplaySetPendingCursor(wanted);
         }
       }
     }

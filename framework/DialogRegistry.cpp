@@ -5,6 +5,7 @@
 #include "framework/WidgetManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace Kivo {

@@ -6,7 +6,6 @@
 #include "framework/Common.h"
 #include "framework/Dialog.h"
 #include "framework/WidgetManager.h"
-#include "render/DDInterface.h"
 
 namespace Kivo {
 
@@ -63,14 +62,14 @@ KivoAppBase::~KivoAppBase() {
     invisibleWindow = nullptr;
   }
 
-  RunDeferredDeletesAtExit();
+  pumpDepth = 0;
+  RunDeferredDeletes();
   delete widgetManager;
   widgetManager = nullptr;
 
   DeleteSharedImages();
 
-  delete display;
-  display = nullptr;
+  DestroyDisplay();
   delete musicInterface;
   musicInterface = nullptr;
   delete soundManager;
@@ -108,16 +107,6 @@ std::string KivoAppBase::LookupString(const std::string& id, const std::string& 
 
 void KivoAppBase::DefineString(const std::string& id, const std::wstring& text) { stringTable[id] = text; }
 
-bool KivoAppBase::HardwareTestPassed() const {
-  return display != nullptr && display->mTester != nullptr && display->mTester->mFailureReason.empty();
-}
-
-bool KivoAppBase::HardwareTestRecommends3D() const {
-  return HardwareTestPassed() && display->mTester->mWarning.empty();
-}
-
-bool KivoAppBase::IsHardware3DOn() const { return display != nullptr && display->mIs3D; }
-
 void KivoAppBase::AskHardwareAccelerationQuestions() {
   if (display == nullptr) {
     return;
@@ -127,14 +116,14 @@ void KivoAppBase::AskHardwareAccelerationQuestions() {
   if (threeDChangedThisSession) {
     int stored = 0;
     if (ReadRegistryInteger("Is3D", &stored) || HardwareTestRecommends3D()) {
-      WriteRegistryBoolean("Is3D", display->mIs3D);
-    } else if (display->mIs3D) {
+      WriteRegistryBoolean("Is3D", IsHardware3DOn());
+    } else if (IsHardware3DOn()) {
       std::string text = LookupString(
           "HARDWARE_ACCEL_SWITCHED_ON",
           "Hardware Acceleration was switched on during this session.\r\nIf this resulted in slower performance, it "
           "should be switched off.\r\nWould you like to keep Hardware Acceleration switched on?");
       bool keep = MessageBoxA(nullptr, text.c_str(), caption.c_str(), type) == IDYES;
-      display->mIs3D = keep;
+      SetDisplay3DFlag(keep);
       if (keep) {
         WriteRegistryBoolean("Is3D", true);
       }

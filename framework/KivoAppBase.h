@@ -2,6 +2,7 @@
 // the string table and the main loop, and offers the engine's shell services as virtual operations.
 #pragma once
 
+#include "framework/AppServices.h"
 #include "platform/win32/Windows.h"
 #include "render/Ratio.h"
 #include "render/Rect.h"
@@ -23,12 +24,12 @@ class MusicInterface;
 class Dialog;
 class WidgetContainer;
 
-class KivoAppBase {
+class KivoAppBase : public AppServices {
 public:
   KivoAppBase();
   KivoAppBase(const KivoAppBase&) = delete;
   KivoAppBase& operator=(const KivoAppBase&) = delete;
-  virtual ~KivoAppBase();
+  ~KivoAppBase() override;
 
   // String table.
   std::string LookupString(const std::string& id, const std::string& defaultText) const;
@@ -86,7 +87,7 @@ public:
   virtual void AddDialog(Dialog* dialog);
   virtual void AddDialogWithId(int dialogId, Dialog* dialog);
   virtual bool CloseDialogObject(Dialog* dialog);
-  virtual bool CloseDialog(int dialogId);
+  bool CloseDialog(int dialogId) override;
   virtual bool CloseDialogFull(int dialogId, bool removeWidget, bool deleteIt);
   virtual int DialogCount();
   virtual void OnModalDialogOpened() {}
@@ -95,23 +96,25 @@ public:
   virtual void OnAppDeactivated() {}
   virtual void OnCloseRequest() {}
   virtual void OnHardwareTestResult() {}
+  virtual void RefreshCursor();
+  virtual void SetWindowed(bool wantWindowed);
+  virtual bool HandleDeveloperKey(int) { return false; }
   virtual bool DrawFrame();
   virtual void PresentScreen(const Rect* clip);
   virtual void OnBeforeLoadSettings() {}
   virtual void RunLoop();
-  virtual bool PumpStep(bool* updated);
+  bool PumpStep(bool* updated) override;
   virtual bool PumpUntilUpdate();
 
   // Dialog listener part: the first and second dialog buttons become button events.
-  virtual void OnDialogButtonDown(int dialogId, int buttonId);
-  virtual void OnDialogButtonClicked(int dialogId, int buttonId);
-  virtual void OnButtonDown(int) {}
-  virtual void OnButtonClicked(int) {}
+  void OnDialogButtonDown(int dialogId, int buttonId) override;
+  void OnDialogButtonClicked(int dialogId, int buttonId) override;
 
   // Hardware-acceleration state reported by the display.
   bool HardwareTestPassed() const;
   bool HardwareTestRecommends3D() const;
-  bool IsHardware3DOn() const;
+  bool IsHardware3DOn() const override;
+  void SetCursorKind(int kind) override;
 
   void AccumulateFrameTime();
   void ResetFrameTiming();
@@ -122,6 +125,7 @@ public:
   void AwaitLoadingThread();
   void PutTextOnClipboard(const std::string& text);
   void ResetKeyStates();
+  void UpdateActiveState();
   bool ProcessQueuedMessage();
   void EnableCustomCursors(bool on);
   void PurgeUnusedSharedImages();
@@ -237,8 +241,18 @@ public:
   bool minimized = false;
   bool isWindowedNow = true;
   bool fullScreenFailed = false;
-  bool fullScreenForced = false;
   bool active = true;
+  bool hasFocus = true;
+  bool sizeMinimized = false;
+  bool windowDisabled = false;
+  bool ctrlDown = false;
+  bool altDown = false;
+  bool forcedFullScreen = false;
+  bool mouseInWindow = false;
+  DWORD lastTimerTick = 0;
+  DWORD timerRunStart = 0;
+  bool developerKeysEnabled = false;
+  bool demoClosing = false;
 
   // Demo playback fields; recording and playback set them.
   bool playingDemo = false;
@@ -272,6 +286,8 @@ public:
   std::string pendingUrl;
   DWORD urlTime = 0;
 
+  int cursorKind = 0;
+
   // Hardware-acceleration bookkeeping read at destruction.
   bool threeDChangedThisSession = false;
 
@@ -291,6 +307,23 @@ private:
   static void LoadingThreadBody(void* app);
   static void CursorThreadBody(void* app);
   void AskHardwareAccelerationQuestions();
+
+  // The application's use of the display, which does not exist before the main window is built.
+  int DisplayRefreshPeriod() const;
+  bool D3DFrameTroubled() const;
+  void SetDisplay3DFlag(bool on);
+  // False when the display has no DirectDraw object.
+  bool DisplayFlipToGDISurface();
+  void DisplayRestoreMode();
+  POINT DisplayCursorPosition() const;
+  void DisplayMoveCursor(POINT position);
+  void DisplaySetPendingCursor(POINT position);
+  void DestroyDisplay();
+  // The size of the drawing area in window pixels.
+  SIZE DisplayWindowSize() const;
+  void ProcessTimerMessage();
+  void ProcessMouseMessage(const MSG& msg);
+  void DeleteSharedImages();
 
   using GetFileVersionInfoSizeFn = DWORD (*)(LPCSTR, LPDWORD);
   using GetFileVersionInfoFn = BOOL (*)(LPCSTR, DWORD, DWORD, LPVOID);

@@ -5,7 +5,6 @@
 #include "audio/SoundManager.h"
 #include "framework/WidgetContainer.h"
 #include "framework/WidgetManager.h"
-#include "render/DDInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,7 +279,7 @@ bool KivoAppBase::DrawFrame() {
   drawTime += static_cast<int>(timeGetTime() - now);
 
   if (waitForVSync && isWindowedNow) {
-    DWORD period = static_cast<DWORD>(display != nullptr ? display->mRefreshPeriod : 1000 / 60);
+    DWORD period = static_cast<DWORD>(DisplayRefreshPeriod());
     DWORD since = timeGetTime() - lastPresentTime;
     if (since < period) {
       Sleep(period - since);

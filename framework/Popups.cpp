@@ -4,7 +4,6 @@
 
 #include "framework/Common.h"
 #include "framework/WidgetManager.h"
-#include "render/DDInterface.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,8 +16,7 @@ bool gFirstScreenSaverLine = true;
 }
 
 void KivoAppBase::BeginPopup() {
-  if (!isWindowedNow && display != nullptr && display->mDirectDraw != nullptr) {
-    display->mDirectDraw->FlipToGDISurface();
+  if (!isWindowedNow && DisplayFlipToGDISurface()) {
     popupActive = true;
   }
 }

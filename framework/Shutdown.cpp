@@ -2,7 +2,6 @@
 #include "framework/KivoAppBase.h"
 
 #include "audio/MusicInterface.h"
-#include "render/DDInterface.h"
 
 namespace Kivo {
 
@@ -29,8 +28,8 @@ void KivoAppBase::ShutdownApp() {
   if (musicInterface != nullptr) {
     musicInterface->StopAllSongs();
   }
-  if (!isWindowedNow && display != nullptr && display->mDirectDraw != nullptr) {
-    display->mDirectDraw->RestoreDisplayMode();
+  if (!isWindowedNow) {
+    DisplayRestoreMode();
   }
   if (hwnd != nullptr) {
     ShowWindow(hwnd, SW_HIDE);
