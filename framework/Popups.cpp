@@ -27,7 +27,7 @@ void KivoAppBase::EndPopup() {
   }
   ResetFrameTiming();
   ResetKeyStates();
-  if (widgetManager != nullptr && widgetManager->HeldButtons() != 0) {
+  if (widgetManager != nullptr && widgetManager->mHeldButtons != 0) {
     widgetManager->ReleaseHeldButtons();
     ReleaseCapture();
   }
