@@ -1,7 +1,10 @@
 #include "render/Graphics.h"
 
+#include "render/FloatToInt.h"
 #include "render/Image.h"
 #include "render/LazyTransform.h"
+
+#include <algorithm>
 
 #if __has_include("render/DDImage.h")
 #include "render/DDImage.h"
@@ -63,10 +66,10 @@ void Graphics::PopState() {
 }
 
 int Graphics::TransX(int x) const {
-  return static_cast<int>(transX + static_cast<float>(x));
+  return TruncateToInt(transX + static_cast<float>(x));
 }
 int Graphics::TransY(int y) const {
-  return static_cast<int>(transY + static_cast<float>(y));
+  return TruncateToInt(transY + static_cast<float>(y));
 }
 
 void Graphics::Translate(int dx, int dy) {
@@ -223,14 +226,14 @@ void Graphics::DrawImageTransformed(Image* image, LazyTransform& transform, cons
     float sx = transform.scaleX;
     float sy = transform.scaleY;
     if (sx == -1.0f && sy == 1.0f) {
-      DrawImageMirrored(image, static_cast<int>(x - hw + 0.5f), static_cast<int>(y - hh + 0.5f), source);
+      DrawImageMirrored(image, TruncateToInt(x - hw + 0.5f), TruncateToInt(y - hh + 0.5f), source);
       return;
     }
     bool mirror = sx == -1.0f;
     float sw = mirror ? hw : sx * hw;
     float sh = sy * hh;
-    Rect dest(static_cast<int>(x - sw), static_cast<int>(y - sh), static_cast<int>(2.0f * sw),
-              static_cast<int>(2.0f * sh));
+    Rect dest(TruncateToInt(x - sw), TruncateToInt(y - sh), TruncateToInt(2.0f * sw),
+              TruncateToInt(2.0f * sh));
     DrawImageStretchedMirrored(image, dest, source, mirror);
   } else {
     DrawImageFloat(image, x - hw + 0.5f, y - hh + 0.5f, source);
@@ -244,9 +247,32 @@ void Graphics::DrawImageNineSlice(Image* image, const Rect& dest) {
   DrawImageNineSliceRegion(image, dest, Rect(0, 0, image->GetWidth(), image->GetHeight()));
 }
 
+namespace {
+
+// Geometry beyond this is refused: the tile arithmetic stays far from int overflow.
+constexpr int kMaxNineSliceExtent = 1 << 28;
+
+// The tiles [first, last) of a row of `count` tiles of `size` pixels starting at destination
+// `origin` that can touch [clipStart, clipStart + clipLength); the others would draw nothing.
+void VisibleTiles(long long origin, int size, int count, int clipStart, int clipLength, int& first,
+                  int& last) {
+  long long lo = (static_cast<long long>(clipStart) - origin) / size - 1;
+  long long hi = (static_cast<long long>(clipStart) + clipLength - origin) / size + 2;
+  first = static_cast<int>(std::clamp<long long>(lo, 0, count));
+  last = static_cast<int>(std::clamp<long long>(hi, 0, count));
+}
+
+} // namespace
+
 void Graphics::DrawImageNineSliceRegion(Image* image, const Rect& dest, const Rect& source) {
   if (image == nullptr || source.mWidth <= 0 || source.mHeight <= 0) {
     return;
+  }
+  for (int v :
+       {dest.mX, dest.mY, dest.mWidth, dest.mHeight, source.mX, source.mY, source.mWidth, source.mHeight}) {
+    if (v > kMaxNineSliceExtent || v < -kMaxNineSliceExtent) {
+      return;
+    }
   }
   const int sx = source.mX, sy = source.mY, dx = dest.mX, dy = dest.mY, dw = dest.mWidth, dh = dest.mHeight;
   const int cw = source.mWidth / 3;
@@ -264,20 +290,27 @@ void Graphics::DrawImageNineSliceRegion(Image* image, const Rect& dest, const Re
 
   Graphics band(*this);
   band.IntersectClip(dx + cw, dy, dw - 2 * cw, dh);
-  for (int i = 0; i < columns; ++i) {
+  int first = 0, last = 0;
+  VisibleTiles(TransX(dx + cw), mw, columns, band.clipRect.mX, band.clipRect.mWidth, first, last);
+  for (int i = first; i < last; ++i) {
     band.DrawImageRegion(image, dx + cw + i * mw, dy, Rect(sx + cw, sy, mw, ch));
     band.DrawImageRegion(image, dx + cw + i * mw, dy + dh - ch, Rect(sx + cw, sy + ch + mh, mw, ch));
   }
   Graphics sides(*this);
   sides.IntersectClip(dx, dy + ch, dw, dh - 2 * ch);
-  for (int j = 0; j < rows; ++j) {
+  VisibleTiles(TransY(dy + ch), mh, rows, sides.clipRect.mY, sides.clipRect.mHeight, first, last);
+  for (int j = first; j < last; ++j) {
     sides.DrawImageRegion(image, dx, dy + ch + j * mh, Rect(sx, sy + ch, cw, mh));
     sides.DrawImageRegion(image, dx + dw - cw, dy + ch + j * mh, Rect(sx + cw + mw, sy + ch, cw, mh));
   }
   Graphics centre(*this);
   centre.IntersectClip(dx + cw, dy + ch, dw - 2 * cw, dh - 2 * ch);
-  for (int i = 0; i < columns; ++i) {
-    for (int j = 0; j < rows; ++j) {
+  int firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0;
+  VisibleTiles(TransX(dx + cw), mw, columns, centre.clipRect.mX, centre.clipRect.mWidth, firstColumn,
+               lastColumn);
+  VisibleTiles(TransY(dy + ch), mh, rows, centre.clipRect.mY, centre.clipRect.mHeight, firstRow, lastRow);
+  for (int i = firstColumn; i < lastColumn; ++i) {
+    for (int j = firstRow; j < lastRow; ++j) {
       centre.DrawImageRegion(image, dx + cw + i * mw, dy + ch + j * mh, Rect(sx + cw, sy + ch, mw, mh));
     }
   }
@@ -313,7 +346,7 @@ void Graphics::DrawImageCellFloat(Image* image, float x, float y, int column, in
     return;
   }
   if (mirror) {
-    DrawImageMirrored(image, static_cast<int>(x), static_cast<int>(y), cel);
+    DrawImageMirrored(image, TruncateToInt(x), TruncateToInt(y), cel);
   } else {
     DrawImageFloat(image, x, y, cel);
   }

@@ -7,9 +7,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+struct _D3DMATRIX;
+struct sQuad;
+
 namespace Kivo {
+
+struct Vertex3D;
+
+// 0 centred in the width, 1 right-aligned, any other value left-aligned (callers pass -1).
+using TextJustification = int;
 
 class LazyTransform;
 class Matrix3x3;
@@ -75,6 +84,35 @@ public:
 private:
   int TransX(int x) const;
   int TransY(int y) const;
+
+public:
+  // Text through the context's font (GraphicsText.cpp); x and y are untranslated, y the baseline.
+  void DrawString(const std::string& text, int x, int y);
+  // The old colour is packed 0xAARRGGBB; -1 takes the current colour. Returns the span's width.
+  int WriteColoredString(const std::string& text, int x, int y, int width, int justification,
+                         bool draw = true, int start = 0, int length = -1, int oldColor = -1);
+  // -1 when nothing of the line lies below the character limit.
+  int WriteColoredLine(const std::string& text, int x, int y, int width, int justification, int start,
+                       int length, int limit, int oldColor);
+  // Height of the text block from the rectangle's top; a negative limit draws everything.
+  int WriteWrappedText(const Rect& rect, const std::string& text, int lineSpacing = -1,
+                       int justification = -1, int* widestLine = nullptr, int limit = -1,
+                       int* lastLineWidth = nullptr);
+  int MeasureWrappedText(int width, const std::string& text, int lineSpacing = -1);
+
+  // The 3D-only group (Graphics3D.cpp): handed to the destination's 3D operations, which only the
+  // Direct3D route carries out. Quad columns and rows count from 1.
+  void DrawTriangleStrip3D(Image* image, const Vertex3D* vertices, int triangleCount);
+  void DrawTriangleStripWrapped3D(Image* image, const Vertex3D* vertices);
+  void DrawTriangleStripDualTexture3D(Image* image, const Vertex3D* vertices, Image* secondImage);
+  void DrawCellQuad(Image* image, const sQuad& quad, int column, int row);
+  void DrawQuadPartial(Image* image, const sQuad& quad, float fraction);
+  void DrawDualTextureQuad(Image* image, Image* secondImage, const sQuad& quad, float left, float top,
+                           float right, float bottom);
+  void DrawQuadTextureOffset(Image* image, const sQuad& quad, float du, float dv);
+  void FillRect3D(int x, int y, int width, int height);
+  void Begin3DTransforms(const _D3DMATRIX& world, const _D3DMATRIX& projection, const _D3DMATRIX& view);
+  void End3DTransforms();
 };
 
 } // namespace Kivo

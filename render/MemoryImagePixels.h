@@ -34,8 +34,9 @@ inline std::uint32_t Channel(int c) {
 inline std::uint32_t AlphaOver(std::uint32_t sr, std::uint32_t sg, std::uint32_t sb, std::uint32_t a,
                                std::uint32_t d) {
   std::uint32_t da = Alpha(d);
-  std::uint32_t n = da + (255 - da) * a / 255;
-  std::uint32_t w = a * 255 / n;
+  // Over an opaque pixel n is 255 and w is a: no divisions needed.
+  std::uint32_t n = da == 255 ? 255 : da + (255 - da) * a / 255;
+  std::uint32_t w = da == 255 ? a : a * 255 / n;
   std::uint32_t iw = 256 - w;
   return Pack(n, (sr * w + Red(d) * iw) >> 8, (sg * w + Green(d) * iw) >> 8, (sb * w + Blue(d) * iw) >> 8);
 }

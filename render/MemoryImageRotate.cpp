@@ -1,5 +1,7 @@
 // Rotated and fractional-position blits: bilinear sampling stepped in 16.16 fixed point.
 #include "render/MemoryImage.h"
+
+#include "render/FloatToInt.h"
 #include "render/MemoryImagePixels.h"
 
 #include <cmath>
@@ -86,8 +88,8 @@ void RotateRows(std::uint32_t* bits, int destWidth, const SourcePixels& in, cons
   for (int j = 0; j < rows; ++j) {
     const int row = top + j;
     const double DY = row - centerY - y;
-    const std::int64_t u = static_cast<std::int64_t>((DX * c - DY * sn + centerX) * 65536.0);
-    const std::int64_t v = static_cast<std::int64_t>((DX * sn + DY * c + centerY) * 65536.0);
+    const std::int64_t u = TruncateTo<std::int32_t>((DX * c - DY * sn + centerX) * 65536.0);
+    const std::int64_t v = TruncateTo<std::int32_t>((DX * sn + DY * c + centerY) * 65536.0);
     std::int64_t first = 0;
     std::int64_t last = boxWidth - 1;
     if (!SpanLimit(u, du, W, false, first, last) || !SpanLimit(v, dv, H, true, first, last)) {

@@ -1,5 +1,7 @@
 // Stretched blits (nearest-pixel and filtered) and the matrix blit of memory images.
 #include "render/Matrix3x3.h"
+
+#include "render/FloatToInt.h"
 #include "render/MemoryImage.h"
 #include "render/MemoryImagePixels.h"
 #include "render/PolygonFill.h"
@@ -121,23 +123,18 @@ void MemoryImage::StretchFast(MemoryImage* src, const Rect& clipped, const Doubl
   // Sampled columns and rows are kept inside the source so rounding can never read past it.
   std::vector<int> columns(static_cast<std::size_t>(clipped.mWidth));
   for (int i = 0; i < clipped.mWidth; ++i) {
-    columns[static_cast<std::size_t>(i)] = std::clamp(static_cast<int>(s.mX + i * wstep), 0, src->mWidth - 1);
+    columns[static_cast<std::size_t>(i)] = std::clamp(TruncateToInt(s.mX + i * wstep), 0, src->mWidth - 1);
   }
   const std::size_t sw = static_cast<std::size_t>(src->mWidth);
   for (int j = 0; j < clipped.mHeight; ++j) {
-    const int row = std::clamp(static_cast<int>(s.mY + j * hstep), 0, src->mHeight - 1);
+    const int row = std::clamp(TruncateToInt(s.mY + j * hstep), 0, src->mHeight - 1);
     const std::size_t srow = static_cast<std::size_t>(row) * sw;
     std::uint32_t* out =
         bits + static_cast<std::size_t>(clipped.mY + j) * static_cast<std::size_t>(mWidth) + clipped.mX;
     for (int i = 0; i < clipped.mWidth; ++i) {
       const std::uint32_t p = in.At(srow + static_cast<std::size_t>(columns[static_cast<std::size_t>(i)]));
       const std::uint32_t a = Alpha(p);
-      if (a == 255 && Alpha(out[i]) == 255) {
-        // Opaque over opaque, as the composite computes it.
-        const std::uint32_t d = out[i];
-        out[i] = Pack(255, (Red(p) * 255 + Red(d)) >> 8, (Green(p) * 255 + Green(d)) >> 8,
-                      (Blue(p) * 255 + Blue(d)) >> 8);
-      } else if (a != 0) {
+      if (a != 0) {
         out[i] = AlphaOver(p, a, out[i]);
       }
     }
@@ -150,10 +147,10 @@ void MemoryImage::StretchFiltered(MemoryImage* src, const Rect& dest, const Doub
   if (src == nullptr || d != dest || dest.mWidth <= 0 || dest.mHeight <= 0) {
     return;
   }
-  const int left = std::clamp(static_cast<int>(std::floor(s.mX)), 0, src->mWidth);
-  const int top = std::clamp(static_cast<int>(std::floor(s.mY)), 0, src->mHeight);
-  const int right = std::clamp(static_cast<int>(std::ceil(s.mX + s.mWidth)), 0, src->mWidth);
-  const int bottom = std::clamp(static_cast<int>(std::ceil(s.mY + s.mHeight)), 0, src->mHeight);
+  const int left = std::clamp(TruncateToInt(std::floor(s.mX)), 0, src->mWidth);
+  const int top = std::clamp(TruncateToInt(std::floor(s.mY)), 0, src->mHeight);
+  const int right = std::clamp(TruncateToInt(std::ceil(s.mX + s.mWidth)), 0, src->mWidth);
+  const int bottom = std::clamp(TruncateToInt(std::ceil(s.mY + s.mHeight)), 0, src->mHeight);
   const int sw = right - left;
   const int sh = bottom - top;
   if (sw <= 0 || sh <= 0) {

@@ -2,6 +2,7 @@
 
 #include "render/MemoryImage.h"
 
+#include "render/FloatToInt.h"
 #include <cmath>
 
 namespace Kivo {
@@ -95,11 +96,11 @@ int FormatBits(int format) {
 
 RasterVertex ToRaster(const PolyVertex& v, const MemoryImage* source, bool vertexColors) {
   RasterVertex r{};
-  r.x = static_cast<std::int32_t>(v.x * 65536.0f);
-  r.y = static_cast<std::int32_t>(v.y * 65536.0f);
+  r.x = TruncateTo<std::int32_t>(v.x * 65536.0);
+  r.y = TruncateTo<std::int32_t>(v.y * 65536.0);
   if (source != nullptr) {
-    r.u = static_cast<std::int32_t>(v.u * static_cast<float>(source->mWidth) * 65536.0f);
-    r.v = static_cast<std::int32_t>(v.v * static_cast<float>(source->mHeight) * 65536.0f);
+    r.u = TruncateTo<std::int32_t>(v.u * static_cast<float>(source->mWidth) * 65536.0);
+    r.v = TruncateTo<std::int32_t>(v.v * static_cast<float>(source->mHeight) * 65536.0);
   }
   if (vertexColors) {
     r.a = static_cast<std::int32_t>((v.color >> 24) & 0xFF) << 16;
@@ -192,8 +193,8 @@ void FillClippedPolygon(const Rect& clipRect, const Color& color, const PolyVert
     texture.width = source->mWidth;
     texture.height = source->mHeight;
     texture.shift = 16 - static_cast<int>(std::floor(std::log2(static_cast<double>(source->mWidth))));
-    texture.maxU = static_cast<std::int32_t>(source->mWidth) * 65536 - 65536;
-    texture.maxV = (static_cast<std::int32_t>(source->mHeight) - 1) * 65536;
+    texture.maxU = static_cast<std::int32_t>(std::int64_t{source->mWidth} * 65536 - 65536);
+    texture.maxV = static_cast<std::int32_t>((std::int64_t{source->mHeight} - 1) * 65536);
     texture.size = source->mWidth * source->mHeight;
     features |= POLY_TEXTURED;
     if (source->mHasTrans || source->mHasAlpha) {

@@ -39,6 +39,7 @@ constexpr LONG ERROR_ALREADY_EXISTS = 183;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_DIRECTORY = 267;
+constexpr LONG ERROR_INVALID_ADDRESS = 487;
 constexpr LONG ERROR_INVALID_FLAGS = 1004;
 constexpr LONG ERROR_FILE_INVALID = 1006;
 constexpr LONG ERROR_NO_UNICODE_TRANSLATION = 1113;
@@ -218,11 +219,11 @@ using LPMEMORYSTATUS = MEMORYSTATUS*;
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
 
 // ---- Code pages -------------------------------------------------------------------------------
-// CP_ACP is Windows-1252 here. Supported: 1252, 1251, CP_UTF8 (and 20127 US-ASCII).
+// CP_ACP (and CP_THREAD_ACP) is Windows-1252 here. Supported: 1252, 1251 and CP_UTF8. WCHAR is
+// wchar_t, so a character beyond U+FFFF is one WCHAR and counts as one.
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
 constexpr UINT CP_THREAD_ACP = 3;
-constexpr UINT CP_US_ASCII = 20127;
 constexpr UINT CP_UTF8 = 65001;
 
 constexpr DWORD MB_PRECOMPOSED = 0x00000001;

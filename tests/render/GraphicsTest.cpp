@@ -289,3 +289,31 @@ TEST(Graphics, StateStackAndCopies) {
   copy.ClearClip();
   EXPECT_EQ(copy.clipRect, Rect(0, 0, 50, 50));
 }
+
+TEST(Graphics, HugeGeometryEndsQuicklyAndStaysInside) {
+  RecordingImage dest(100, 100);
+  Graphics g(&dest);
+  Image picture = Picture(3, 3);
+  // Only the tiles that can touch the clip are visited.
+  g.DrawImageNineSlice(&picture, Rect(-(1 << 26), -(1 << 26), 1 << 27, 1 << 27));
+  // The centre covers the 100 x 100 clip with 1-pixel tiles; a few more around its edges.
+  EXPECT_GE(dest.calls.size(), 100u * 100u);
+  EXPECT_LE(dest.calls.size(), 104u * 104u);
+  for (const Rect& s : dest.blitSources) {
+    EXPECT_EQ(s, Rect(1, 1, 1, 1));
+  }
+  dest.calls.clear();
+  g.DrawImageNineSlice(&picture, Rect(0, 0, 0x7FFFFFFF, 0x7FFFFFFF));
+  EXPECT_TRUE(dest.calls.empty());
+
+  g.transX = 1e30f;
+  g.transY = -1e30f;
+  g.DrawImage(&picture, 0x7FFFFFFF, 0);
+  g.FillRect(0, 0, 0x7FFFFFFF, 0x7FFFFFFF);
+  LazyTransform t;
+  t.Scale(1e30f, 1e30f);
+  g.DrawImageTransformed(&picture, t, Rect(0, 0, 3, 3), 0, 0);
+  for (const std::string& call : dest.calls) {
+    EXPECT_EQ(call.rfind("blit", 0), std::string::npos) << call;
+  }
+}

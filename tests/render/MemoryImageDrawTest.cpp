@@ -160,6 +160,26 @@ TEST_F(MemoryImageDraw, RotatedSampleAbove250IsOpaqueElseBlended) {
   EXPECT_EQ(Pixel(*dst2, 1, 0), Argb(255, 197, 197, 197));
 }
 
+TEST_F(MemoryImageDraw, RotatedTintedAndClipped) {
+  auto src = MakeImage(&app, 4, 2, std::vector<std::uint32_t>(8, Argb(255, 200, 200, 200)));
+  auto dst = MakeFilled(&app, 8, 4, Argb(255, 100, 100, 100));
+  // Only column 2 of the drawn columns 1 and 2 lies inside the clip.
+  dst->BlitRotated(src.get(), 0, 0, Rect(0, 0, 4, 2), Rect(2, 0, 6, 4), Color(255, 128, 0, 128), 0, 0.0, 0,
+                   0);
+  // Alpha weight (254 * 128) >> 8 = 127; channel sums 200 * 127 scaled by (tint + 1) >> 8, then blended.
+  EXPECT_EQ(Pixel(*dst, 2, 0), Argb(255, 148, 98, 49));
+  EXPECT_EQ(Pixel(*dst, 1, 0), Argb(255, 100, 100, 100));
+  EXPECT_EQ(Pixel(*dst, 3, 0), Argb(255, 100, 100, 100));
+  EXPECT_EQ(Pixel(*dst, 2, 1), Argb(255, 100, 100, 100));
+
+  // Additive, tinted: the destination alpha stays, each channel gains (sum >> 8) * factor >> 8.
+  auto add = MakeImage(&app, 8, 4, std::vector<std::uint32_t>(32, Argb(40, 10, 10, 10)));
+  add->BlitRotated(src.get(), 0, 0, Rect(0, 0, 4, 2), Rect(0, 0, 8, 4), Color(255, 0, 255, 128), 1, 0.0, 0,
+                   0);
+  const std::uint32_t added = (200 * 254) >> 8;
+  EXPECT_EQ(Pixel(*add, 1, 0), Argb(40, 10 + ((added * 128) >> 8), 10, 10 + ((added * 128) >> 8)));
+}
+
 TEST_F(MemoryImageDraw, RotatedQuarterTurnMapsCornersAndStaysInside) {
   // A quarter turn about the centre of an 8 x 8 picture lands inside the same square.
   std::vector<std::uint32_t> pixels(64, Argb(255, 0, 0, 0));
@@ -270,6 +290,17 @@ TEST_F(MemoryImageDraw, BlitsRefuseSourcesOutsideTheImageAndForeignSources) {
   dst->Blit(&foreign, 0, 0, Rect(0, 0, 4, 4), Color::White, 0);
   dst->Blit(src.get(), 0, 0, Rect(0, 0, 4, 4), Color::White, 2);
   EXPECT_EQ(dst->mChangeCount, changes);
+  // Extreme destinations and rectangles draw nothing and stay inside the picture.
+  dst->Blit(src.get(), 0x7FFFFFFF, 0x7FFFFFFF, Rect(0, 0, 4, 4), Color::White, 0);
+  dst->Blit(src.get(), -0x7FFFFFFF, 0, Rect(0, 0, 4, 4), Color::White, 1);
+  dst->BlitStretched(src.get(), Rect(0x7FFFFFF0, 0, 0x7FFFFFFF, 8), Rect(0, 0, 4, 4), Rect(0, 0, 8, 8),
+                     Color::White, 0, true);
+  EXPECT_EQ(dst->mChangeCount, changes);
+  dst->FillRect(Rect(-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF), Color(1, 1, 1), 0);
+  dst->ClearRect(Rect(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF));
+  dst->BlitStretched(src.get(), Rect(-(1 << 30), -(1 << 30), 1 << 30, 1 << 30), Rect(0, 0, 4, 4),
+                     Rect(0, 0, 8, 8), Color::White, 0, false);
+  EXPECT_EQ(dst->mChangeCount, changes);
   // A destination position partly outside draws the part that is inside.
   dst->Blit(src.get(), 6, -2, Rect(0, 0, 4, 4), Color::White, 0);
   EXPECT_EQ(Pixel(*dst, 7, 1), Argb(255, 1, 2, 3));
@@ -287,5 +318,32 @@ TEST_F(MemoryImageDraw, MatrixBlitDrawsNothingButCountsAChange) {
   EXPECT_EQ(dst->mChangeCount, changes + 1);
   for (int i = 0; i < 64; ++i) {
     ASSERT_EQ(dst->GetBits()[i], Argb(255, 9, 9, 9));
+  }
+}
+
+TEST_F(MemoryImageDraw, PaletteSourcesDrawLikeTheirPixels) {
+  std::vector<std::uint32_t> pixels;
+  for (int i = 0; i < 64; ++i) {
+    pixels.push_back(Argb(i % 3 == 0 ? 255u : 90u, static_cast<std::uint32_t>(i * 4), 50, 200));
+  }
+  auto direct = MakeImage(&app, 8, 8, pixels);
+  auto palette = MakeImage(&app, 8, 8, pixels);
+  ASSERT_TRUE(palette->ConvertToPalette());
+  const Color colors[] = {Color::White, Color(200, 100, 50, 180)};
+  for (const Color& color : colors) {
+    for (int mode = 0; mode < 2; ++mode) {
+      auto a = MakeFilled(&app, 16, 16, Argb(200, 30, 60, 90));
+      auto b = MakeFilled(&app, 16, 16, Argb(200, 30, 60, 90));
+      for (MemoryImage* dst : {a.get(), b.get()}) {
+        MemoryImage* src = dst == a.get() ? direct.get() : palette.get();
+        dst->BlitRotated(src, 2.5f, 3.25f, Rect(0, 0, 8, 8), Rect(0, 0, 16, 16), color, mode, 0.7, 4, 4);
+        dst->Blit(src, 8, 0, Rect(0, 0, 8, 8), color, mode);
+        dst->BlitStretched(src, Rect(0, 8, 12, 8), Rect(0, 0, 8, 8), Rect(0, 0, 16, 16), color, mode, true);
+      }
+      ASSERT_NE(palette->mPaletteColors, nullptr);
+      for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(a->GetBits()[i], b->GetBits()[i]) << "pixel " << i << " mode " << mode;
+      }
+    }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using Kivo::Color;
@@ -198,5 +199,19 @@ TEST_F(PolygonFill, FeaturesFollowSourceColourAndFormat) {
                              c.vertexColors);
     EXPECT_EQ(seen, 0) << std::hex << c.index;
     std::copy(std::begin(saved), std::end(saved), Kivo::gSpanRasterizers);
+  }
+}
+
+TEST_F(PolygonFill, NonFiniteAndHugeVerticesAreClippedOrDropped) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const PolyVertex v[5] = {{nan, 0}, {1e30f, 1e30f}, {-1e30f, 5}, {5, -1e30f}, {nan, nan}};
+  Kivo::FillClippedPolygon(Rect(0, 0, 10, 10), Color::White, v, 5, nullptr, nullptr, 40, 0x8888, false, true);
+  for (const Drawn& d : gDrawn) {
+    for (const RasterVertex& r : d.v) {
+      EXPECT_GE(r.x, 0);
+      EXPECT_LE(r.x, 9 * 65536);
+      EXPECT_GE(r.y, 0);
+      EXPECT_LE(r.y, 9 * 65536);
+    }
   }
 }
