@@ -407,6 +407,10 @@ constexpr DWORD DDFLIP_ODD = 0x00000004;
 constexpr DWORD DDFLIP_NOVSYNC = 0x00000008;
 constexpr DWORD DDFLIP_DONOTWAIT = 0x00000020;
 
+// SetDisplayMode and GetDeviceIdentifier.
+constexpr DWORD DDSDM_STANDARDVGAMODE = 0x00000001;
+constexpr DWORD DDGDI_GETHOSTIDENTIFIER = 0x00000001;
+
 // Vertical blank.
 constexpr DWORD DDWAITVB_BLOCKBEGIN = 0x00000001;
 constexpr DWORD DDWAITVB_BLOCKBEGINEVENT = 0x00000002;
@@ -496,7 +500,6 @@ struct IDirectDrawSurface7 : IUnknown {
   virtual HRESULT SetColorKey(DWORD flags, LPDDCOLORKEY key) = 0;
   virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;
   virtual HRESULT Unlock(LPRECT rect) = 0;
-  virtual HRESULT GetDDInterface(LPVOID* directDraw) = 0;
 };
 
 // Version 1 of the object: the display's mode, cooperative level, clipper and refresh rate.

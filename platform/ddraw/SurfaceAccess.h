@@ -32,8 +32,8 @@ bool GetDDSurfaceMemory(IDirectDrawSurface* surface, DDSurfaceMemory& memory);
 void NoteDDSurfaceChanged(IDirectDrawSurface7* surface);
 
 // Answers IDirectDraw7::QueryInterface(IID_IDirect3D7); `directDraw` is the IDirectDraw7 asking,
-// and the new object should hold a reference to it. Without a factory the query fails with
-// E_NOINTERFACE.
+// and the new object should hold a reference to it. Null (the default) is the Direct3D device of
+// platform/d3d7 (CreateDirect3D7); tests install their own.
 using Direct3DFactory = HRESULT (*)(IUnknown* directDraw, void** direct3D);
 void SetDirect3DFactory(Direct3DFactory factory);
 

@@ -11,9 +11,22 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace Kivo {
+
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.mX << ", " << r.mY << ", " << r.mWidth << ", " << r.mHeight << ")";
+}
+
+inline void PrintTo(const Color& c, std::ostream* os) {
+  *os << "(" << c.mRed << ", " << c.mGreen << ", " << c.mBlue << ", " << c.mAlpha << ")";
+}
+
+} // namespace Kivo
 
 namespace widget_test {
 

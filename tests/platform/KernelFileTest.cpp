@@ -72,7 +72,11 @@ TEST_F(KernelFiles, WindowsPathsReachFilesWhateverTheirCase) {
   EXPECT_EQ(KivoMapPath("DATA\\Images\\x.PNG"), "data/images/x.png");
   EXPECT_EQ(KivoMapPath((mRoot.string() + "\\Data\\IMAGES\\X.png").c_str()),
             mRoot.string() + "/data/images/x.png");
-  EXPECT_EQ(KivoMapPath(".\\data\\..\\DATA\\images\\"), "./data/../data/images/");
+  EXPECT_EQ(KivoMapPath(".\\data\\..\\DATA\\images\\"), "data/images/");
+  // ".." is taken by name, also out of a folder that does not exist.
+  EXPECT_EQ(KivoMapPath("Nothing\\..\\DATA\\.\\Images\\X.PNG"), "data/images/x.png");
+  EXPECT_EQ(KivoMapPath("..\\..\\Data"), "../../Data");
+  EXPECT_EQ(KivoMapPath("DATA\\..\\.."), "..");
 
   HANDLE file = CreateFileA("DATA\\Images\\x.PNG", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -119,6 +123,21 @@ TEST_F(KernelFiles, NamesDifferingOnlyInCaseResolveDeterministically) {
   EXPECT_EQ(ReadHandle(file), "upper");
   CloseHandle(file);
   EXPECT_EQ(Find("PIC.PNG"), std::vector<std::string>{"Pic.png"});
+}
+
+TEST_F(KernelFiles, MappingSeesFolderChangesAtOnce) {
+  fs::create_directories("saves");
+  EXPECT_EQ(KivoMapPath("SAVES\\Slot.DAT"), "saves/Slot.DAT");
+  // Created and replaced faster than the folder's time stamp moves on.
+  Write("saves/slot.dat", "1");
+  EXPECT_EQ(KivoMapPath("SAVES\\Slot.DAT"), "saves/slot.dat");
+  fs::remove("saves/slot.dat");
+  Write("saves/SLOT.dat", "2");
+  EXPECT_EQ(KivoMapPath("SAVES\\Slot.DAT"), "saves/SLOT.dat");
+  FILE* file = KivoFileOpen("saves\\slot.DAT", "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::fgetc(file), '2');
+  std::fclose(file);
 }
 
 TEST_F(KernelFiles, MissingFilesFailCleanly) {

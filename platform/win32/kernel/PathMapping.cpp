@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -20,21 +22,79 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-// The name in folder that matches component, or empty when there is none.
+std::string LowerName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    c = LowerAscii(c);
+  }
+  return lower;
+}
+
+// Folder listings by lower-case name, kept while the folder is unchanged: a game folder is looked
+// up once per file it holds, and reading it each time costs more than the open itself.
+struct Listing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  std::unordered_map<std::string, std::string> byLowerName;
+};
+
+struct ListingCache {
+  std::mutex lock;
+  std::unordered_map<std::string, Listing> folders;
+};
+
+ListingCache& TheListingCache() {
+  static ListingCache cache;
+  return cache;
+}
+
+bool SameFolder(const Listing& listing, const struct stat& info) {
+  return listing.device == info.st_dev && listing.inode == info.st_ino &&
+         listing.modified.tv_sec == info.st_mtim.tv_sec && listing.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+// The name in folder that matches component, or empty when there is none. A cached answer is
+// trusted only while the folder is unchanged and the name is still there; a miss reads again, so
+// a file created within the folder's time-stamp granularity is still found.
 std::string MatchInFolder(const std::string& folder, const std::string& component) {
-  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
-  if (listing == nullptr) {
+  const std::string path = folder.empty() ? "." : folder;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return {};
   }
-  std::string best;
-  while (const dirent* entry = readdir(listing)) {
-    const char* name = entry->d_name;
-    if (KivoKernel::EqualNoCase(name, component) && (best.empty() || std::strcmp(name, best.c_str()) < 0)) {
-      best = name;
+  const std::string lower = LowerName(component);
+  ListingCache& cache = TheListingCache();
+  std::lock_guard guard(cache.lock);
+  auto cached = cache.folders.find(path);
+  if (cached != cache.folders.end() && SameFolder(cached->second, info)) {
+    auto found = cached->second.byLowerName.find(lower);
+    if (found != cached->second.byLowerName.end() && Exists(folder + found->second)) {
+      return found->second;
     }
   }
-  closedir(listing);
-  return best;
+  DIR* directory = opendir(path.c_str());
+  if (directory == nullptr) {
+    return {};
+  }
+  Listing listing;
+  listing.device = info.st_dev;
+  listing.inode = info.st_ino;
+  listing.modified = info.st_mtim;
+  while (const dirent* entry = readdir(directory)) {
+    auto [slot, added] = listing.byLowerName.try_emplace(LowerName(entry->d_name), entry->d_name);
+    if (!added && std::strcmp(entry->d_name, slot->second.c_str()) < 0) {
+      slot->second = entry->d_name;
+    }
+  }
+  closedir(directory);
+  auto found = listing.byLowerName.find(lower);
+  std::string match = found == listing.byLowerName.end() ? std::string() : found->second;
+  if (cache.folders.size() >= 64) {
+    cache.folders.clear();
+  }
+  cache.folders[path] = std::move(listing);
+  return match;
 }
 
 std::string ParentOf(const std::string& path) {
@@ -132,33 +192,48 @@ std::string KivoMapPath(const char* path) {
   if (written.empty() || Exists(written)) {
     return written;
   }
-  std::string mapped = written[0] == '/' ? "/" : "";
-  bool lookUp = true; // false once a component is missing: nothing below it exists either
+  // "." and ".." are resolved by name, as Win32 does, so a ".." may climb out of a folder that
+  // does not exist.
+  const bool absolute = written[0] == '/';
+  std::vector<std::string> parts;
   std::size_t start = 0;
   while (start < written.size()) {
     std::size_t end = written.find('/', start);
     if (end == std::string::npos) {
       end = written.size();
     }
-    const std::string component = written.substr(start, end - start);
+    std::string component = written.substr(start, end - start);
     start = end + 1;
-    if (component.empty()) {
+    if (component.empty() || component == ".") {
       continue;
     }
-    if (!mapped.empty() && mapped.back() != '/') {
-      mapped += '/';
-    }
-    if (component == "." || component == ".." || !lookUp || Exists(mapped + component)) {
-      mapped += component;
+    if (component == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!absolute) {
+        parts.push_back(std::move(component));
+      }
       continue;
     }
-    const std::string match = MatchInFolder(mapped, component);
-    if (match.empty()) {
-      lookUp = false;
-      mapped += component;
-    } else {
-      mapped += match;
+    std::string folder = absolute ? "/" : "";
+    for (const std::string& part : parts) {
+      folder += part;
+      folder += '/';
     }
+    if (!Exists(folder + component)) {
+      std::string match = MatchInFolder(folder, component);
+      if (!match.empty()) {
+        component = std::move(match);
+      }
+    }
+    parts.push_back(std::move(component));
+  }
+  std::string mapped = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    mapped += (i == 0 ? "" : "/") + parts[i];
+  }
+  if (mapped.empty()) {
+    mapped = ".";
   }
   if (written.back() == '/' && !mapped.empty() && mapped.back() != '/') {
     mapped += '/';

@@ -1,0 +1,135 @@
+// The entry points of "ddraw.dll" and the bridge to Direct3D.
+#include "platform/d3d7/SurfaceBridge.h"
+#include "platform/ddraw/DDObjects.h"
+#include "platform/win32/Kernel.h"
+
+#include <atomic>
+
+namespace Kivo::dd {
+
+std::uint64_t NextVersion() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
+std::recursive_mutex& DDMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+namespace {
+
+std::atomic<Direct3DFactory> gDirect3DFactory{nullptr};
+
+HRESULT MakeDirect3D(IUnknown* directDraw, void** direct3D) {
+  return CreateDirect3D7(directDraw, reinterpret_cast<IDirect3D7**>(direct3D));
+}
+
+bool AnswerD3DSurfaceQuery(IDirectDrawSurface7* surface, D3DSurfaceInfo* info) {
+  DDSurfaceMemory memory;
+  if (!GetDDSurfaceMemory(surface, memory)) {
+    return false;
+  }
+  info->object = memory.object;
+  info->bits = memory.bits;
+  info->width = memory.width;
+  info->height = memory.height;
+  info->pitch = memory.pitch;
+  info->pixelFlags = memory.format.dwFlags;
+  info->bitCount = memory.format.dwRGBBitCount;
+  info->redMask = memory.format.dwRBitMask;
+  info->greenMask = memory.format.dwGBitMask;
+  info->blueMask = memory.format.dwBBitMask;
+  info->alphaMask = (memory.format.dwFlags & DDPF_ALPHAPIXELS) != 0 ? memory.format.dwRGBAlphaBitMask : 0;
+  info->caps = memory.caps;
+  info->palette = memory.palette;
+  info->version = memory.version;
+  return true;
+}
+
+} // namespace
+
+// The Direct3D device learns of our surfaces when the first DirectDraw object is made, so that
+// its own tests can install a query of their own without one.
+void ConnectDirect3D() {
+  static std::once_flag once;
+  std::call_once(once, [] { SetD3DSurfaceQuery(&AnswerD3DSurfaceQuery); });
+}
+
+Direct3DFactory CurrentDirect3DFactory() {
+  Direct3DFactory factory = gDirect3DFactory.load();
+  return factory != nullptr ? factory : &MakeDirect3D;
+}
+
+} // namespace Kivo::dd
+
+namespace Kivo {
+
+void SetDirect3DFactory(Direct3DFactory factory) {
+  dd::gDirect3DFactory.store(factory);
+}
+
+bool GetDDSurfaceMemory(IDirectDrawSurface7* surface, DDSurfaceMemory& memory) {
+  dd::Surface* s = surface != nullptr ? dd::Surface::From(surface) : nullptr;
+  if (s == nullptr) {
+    return false;
+  }
+  std::lock_guard lock(dd::DDMutex());
+  s->FillMemory(memory);
+  return true;
+}
+
+bool GetDDSurfaceMemory(IDirectDrawSurface* surface, DDSurfaceMemory& memory) {
+  dd::Surface* s = surface != nullptr ? dd::Surface::From(surface) : nullptr;
+  return s != nullptr && GetDDSurfaceMemory(s->V7(), memory);
+}
+
+void NoteDDSurfaceChanged(IDirectDrawSurface7* surface) {
+  if (dd::Surface* s = surface != nullptr ? dd::Surface::From(surface) : nullptr) {
+    std::lock_guard lock(dd::DDMutex());
+    s->NoteChanged();
+  }
+}
+
+} // namespace Kivo
+
+HRESULT WINAPI DirectDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid, IUnknown* outer) {
+  if (directDraw == nullptr) {
+    return DDERR_INVALIDPARAMS;
+  }
+  *directDraw = nullptr;
+  if (outer != nullptr) {
+    return CLASS_E_NOAGGREGATION;
+  }
+  if (driver != nullptr) {
+    return DDERR_INVALIDDIRECTDRAWGUID;
+  }
+  if (!(iid == IID_IDirectDraw7)) {
+    return DDERR_INVALIDPARAMS;
+  }
+  Kivo::dd::ConnectDirect3D();
+  *directDraw = (new Kivo::dd::DirectDrawObject())->V7();
+  return DD_OK;
+}
+
+HRESULT WINAPI DirectDrawCreate(GUID* driver, IDirectDraw** directDraw, IUnknown* outer) {
+  if (directDraw == nullptr) {
+    return DDERR_INVALIDPARAMS;
+  }
+  *directDraw = nullptr;
+  if (outer != nullptr) {
+    return CLASS_E_NOAGGREGATION;
+  }
+  if (driver != nullptr) {
+    return DDERR_INVALIDDIRECTDRAWGUID;
+  }
+  Kivo::dd::ConnectDirect3D();
+  *directDraw = (new Kivo::dd::DirectDrawObject())->V1();
+  return DD_OK;
+}
+
+namespace {
+const bool gRegistered =
+    KivoRegisterModule("ddraw.dll", {{"DirectDrawCreate", reinterpret_cast<FARPROC>(&DirectDrawCreate)},
+                                     {"DirectDrawCreateEx", reinterpret_cast<FARPROC>(&DirectDrawCreateEx)}});
+} // namespace
