@@ -4,21 +4,37 @@
 
 namespace Kivo {
 
-int KivoAppBase::DisplayRefreshPeriod() const { return 1000 / 60; }
-bool KivoAppBase::D3DFrameTroubled() const { return false; }
+int KivoAppBase::DisplayRefreshPeriod() const {
+  return 1000 / 60;
+}
+bool KivoAppBase::D3DFrameTroubled() const {
+  return false;
+}
 void KivoAppBase::SetDisplay3DFlag(bool) {}
-bool KivoAppBase::DisplayFlipToGDISurface() { return false; }
+bool KivoAppBase::DisplayFlipToGDISurface() {
+  return false;
+}
 void KivoAppBase::DisplayRestoreMode() {}
-POINT KivoAppBase::DisplayCursorPosition() const { return POINT{0, 0}; }
+POINT KivoAppBase::DisplayCursorPosition() const {
+  return POINT{0, 0};
+}
 void KivoAppBase::DisplayMoveCursor(POINT) {}
 void KivoAppBase::DisplaySetPendingCursor(POINT) {}
-void KivoAppBase::DestroyDisplay() { display = nullptr; }
+void KivoAppBase::DestroyDisplay() {
+  display = nullptr;
+}
 void KivoAppBase::DeleteSharedImages() {}
 void KivoAppBase::PurgeUnusedSharedImages() {}
 
-bool KivoAppBase::HardwareTestPassed() const { return false; }
-bool KivoAppBase::HardwareTestRecommends3D() const { return false; }
-bool KivoAppBase::IsHardware3DOn() const { return false; }
+bool KivoAppBase::HardwareTestPassed() const {
+  return false;
+}
+bool KivoAppBase::HardwareTestRecommends3D() const {
+  return false;
+}
+bool KivoAppBase::IsHardware3DOn() const {
+  return false;
+}
 
 void KivoAppBase::PresentScreen(const Rect*) {
   if (drawingFrame || quitting || idleFrozen || display == nullptr) {
@@ -28,7 +44,9 @@ void KivoAppBase::PresentScreen(const Rect*) {
 
 void KivoAppBase::RefreshCursor() {}
 void KivoAppBase::SetWindowed(bool) {}
-SIZE KivoAppBase::DisplayWindowSize() const { return SIZE{width, height}; }
+SIZE KivoAppBase::DisplayWindowSize() const {
+  return SIZE{width, height};
+}
 
 void KivoAppBase::SetCursorKind(int kind) {
   cursorKind = kind;

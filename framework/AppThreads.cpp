@@ -19,7 +19,8 @@ void KivoAppBase::LoadingThreadBody(void* argument) {
   auto* app = static_cast<KivoAppBase*>(argument);
   app->LoadContent();
   char line[64];
-  std::snprintf(line, sizeof(line), "Resource Loading Time: %d\r\n", static_cast<int>(GetTickCount() - app->startTick));
+  std::snprintf(line, sizeof(line), "Resource Loading Time: %d\r\n",
+                static_cast<int>(GetTickCount() - app->startTick));
   OutputDebugStringA(line);
   app->loadingDone = true;
 }

@@ -4,8 +4,12 @@
 namespace Kivo {
 
 void KivoAppBase::ReplayDemoEvents() {}
-bool KivoAppBase::DemoLoadingDoneReplayed() const { return loadingDone; }
-int KivoAppBase::DemoLastUpdate() const { return -1; }
+bool KivoAppBase::DemoLoadingDoneReplayed() const {
+  return loadingDone;
+}
+int KivoAppBase::DemoLastUpdate() const {
+  return -1;
+}
 void KivoAppBase::RecordLoadingDone() {}
 
 } // namespace Kivo

@@ -28,7 +28,9 @@ Dialog* KivoAppBase::GetDialog(int dialogId) {
   return it == dialogMap.end() ? nullptr : it->second;
 }
 
-void KivoAppBase::AddDialog(Dialog* dialog) { AddDialogWithId(dialog->mId, dialog); }
+void KivoAppBase::AddDialog(Dialog* dialog) {
+  AddDialogWithId(dialog->mId, dialog);
+}
 
 void KivoAppBase::AddDialogWithId(int dialogId, Dialog* dialog) {
   CloseDialog(dialogId);
@@ -70,11 +72,17 @@ bool KivoAppBase::CloseDialogFull(int dialogId, bool removeWidget, bool deleteIt
   return true;
 }
 
-bool KivoAppBase::CloseDialog(int dialogId) { return CloseDialogFull(dialogId, true, true); }
+bool KivoAppBase::CloseDialog(int dialogId) {
+  return CloseDialogFull(dialogId, true, true);
+}
 
-bool KivoAppBase::CloseDialogObject(Dialog* dialog) { return CloseDialog(dialog->mId); }
+bool KivoAppBase::CloseDialogObject(Dialog* dialog) {
+  return CloseDialog(dialog->mId);
+}
 
-int KivoAppBase::DialogCount() { return static_cast<int>(dialogMap.size()); }
+int KivoAppBase::DialogCount() {
+  return static_cast<int>(dialogMap.size());
+}
 
 void KivoAppBase::OnDialogButtonDown(int dialogId, int buttonId) {
   if (buttonId == 1000) {
@@ -108,7 +116,9 @@ bool KivoAppBase::OpenUrlInBrowser(const std::string& address, bool quitAfter) {
   return false;
 }
 
-void KivoAppBase::OnUrlOpenTimedOut(const std::string&) { urlPending = false; }
+void KivoAppBase::OnUrlOpenTimedOut(const std::string&) {
+  urlPending = false;
+}
 
 void KivoAppBase::OnUrlOpenConfirmed(const std::string&) {
   urlPending = false;
@@ -121,9 +131,10 @@ std::string KivoAppBase::GetProductVersion(const std::string& path) {
   if (!versionFunctionsLooked) {
     versionFunctionsLooked = true;
     if (versionModule != nullptr) {
-      getFileVersionInfoSize =
-          reinterpret_cast<GetFileVersionInfoSizeFn>(GetProcAddress(versionModule, "GetFileVersionInfoSizeA"));
-      getFileVersionInfo = reinterpret_cast<GetFileVersionInfoFn>(GetProcAddress(versionModule, "GetFileVersionInfoA"));
+      getFileVersionInfoSize = reinterpret_cast<GetFileVersionInfoSizeFn>(
+          GetProcAddress(versionModule, "GetFileVersionInfoSizeA"));
+      getFileVersionInfo =
+          reinterpret_cast<GetFileVersionInfoFn>(GetProcAddress(versionModule, "GetFileVersionInfoA"));
       verQueryValue = reinterpret_cast<VerQueryValueFn>(GetProcAddress(versionModule, "VerQueryValueA"));
     }
   }
@@ -139,7 +150,8 @@ std::string KivoAppBase::GetProductVersion(const std::string& path) {
   if (!getFileVersionInfo(path.c_str(), 0, size, info.data())) {
     return {};
   }
-  for (const char* query : {"\\StringFileInfo\\040904B0\\ProductVersion", "\\StringFileInfo\\040904E4\\ProductVersion"}) {
+  for (const char* query :
+       {"\\StringFileInfo\\040904B0\\ProductVersion", "\\StringFileInfo\\040904E4\\ProductVersion"}) {
     void* value = nullptr;
     UINT length = 0;
     if (verQueryValue(info.data(), query, &value, &length) && value != nullptr) {

@@ -34,8 +34,9 @@ KivoAppBase::KivoAppBase() {
   DefineString("UP_TO_DATE_TITLE", L"Up to Date");
   DefineString("UP_TO_DATE_BODY", L"There are no updates available for this product at this time.");
   DefineString("NEW_VERSION_TITLE", L"New Version");
-  DefineString("NEW_VERSION_BODY", L"There is an update available for this product.  Would you like to visit the web "
-                                   L"site to download it?");
+  DefineString("NEW_VERSION_BODY",
+               L"There is an update available for this product.  Would you like to visit the web "
+               L"site to download it?");
   demoFileName = "kivoapp.dmo";
 
   widgetManager = new WidgetManager(this);
@@ -105,13 +106,16 @@ std::string KivoAppBase::LookupString(const std::string& id, const std::string& 
   return WideToNarrow(it->second);
 }
 
-void KivoAppBase::DefineString(const std::string& id, const std::wstring& text) { stringTable[id] = text; }
+void KivoAppBase::DefineString(const std::string& id, const std::wstring& text) {
+  stringTable[id] = text;
+}
 
 void KivoAppBase::AskHardwareAccelerationQuestions() {
   if (display == nullptr) {
     return;
   }
-  std::string caption = captionPrefix + " " + LookupString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
+  std::string caption =
+      captionPrefix + " " + LookupString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
   const UINT type = MB_YESNO | MB_ICONQUESTION;
   if (threeDChangedThisSession) {
     int stored = 0;
@@ -120,7 +124,8 @@ void KivoAppBase::AskHardwareAccelerationQuestions() {
     } else if (IsHardware3DOn()) {
       std::string text = LookupString(
           "HARDWARE_ACCEL_SWITCHED_ON",
-          "Hardware Acceleration was switched on during this session.\r\nIf this resulted in slower performance, it "
+          "Hardware Acceleration was switched on during this session.\r\nIf this resulted in slower "
+          "performance, it "
           "should be switched off.\r\nWould you like to keep Hardware Acceleration switched on?");
       bool keep = MessageBoxA(nullptr, text.c_str(), caption.c_str(), type) == IDYES;
       SetDisplay3DFlag(keep);
@@ -131,11 +136,12 @@ void KivoAppBase::AskHardwareAccelerationQuestions() {
     }
   }
   if (D3DFrameTroubled() && !screenSaverMode) {
-    std::string text = LookupString(
-        "HARDWARE_ACCEL_NOT_WORKING",
-        "Hardware Acceleration may not have been working correctly during this session.\r\nIf you noticed graphics "
-        "problems, you may want to turn off Hardware Acceleration.\r\nWould you like to keep Hardware Acceleration "
-        "switched on?");
+    std::string text = LookupString("HARDWARE_ACCEL_NOT_WORKING",
+                                    "Hardware Acceleration may not have been working correctly during this "
+                                    "session.\r\nIf you noticed graphics "
+                                    "problems, you may want to turn off Hardware Acceleration.\r\nWould you "
+                                    "like to keep Hardware Acceleration "
+                                    "switched on?");
     if (MessageBoxA(nullptr, text.c_str(), caption.c_str(), type) == IDNO) {
       WriteRegistryBoolean("Is3D", false);
     }

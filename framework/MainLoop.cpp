@@ -16,7 +16,9 @@ namespace {
 constexpr double kMaxAccumulatedMs = 200.0;
 constexpr DWORD kIdleRefreshMs = 10000;
 
-bool Earlier(DWORD a, DWORD b) { return static_cast<LONG>(a - b) < 0; }
+bool Earlier(DWORD a, DWORD b) {
+  return static_cast<LONG>(a - b) < 0;
+}
 
 } // namespace
 
@@ -197,7 +199,8 @@ bool KivoAppBase::TimingStep(bool allowSleep) {
 void KivoAppBase::AccumulateFrameTime() {
   DWORD now = timeGetTime();
   if (lastTimingTick != 0) {
-    timeAccumulator = std::min(timeAccumulator + static_cast<double>(now - lastTimingTick), kMaxAccumulatedMs);
+    timeAccumulator =
+        std::min(timeAccumulator + static_cast<double>(now - lastTimingTick), kMaxAccumulatedMs);
   }
   lastTimingTick = now;
 }
@@ -342,7 +345,9 @@ void KivoAppBase::CheckIdle(DWORD now) {
   }
 }
 
-void KivoAppBase::DeferDelete(WidgetContainer* object) { deferredDeletes.push_back({pumpDepth, object}); }
+void KivoAppBase::DeferDelete(WidgetContainer* object) {
+  deferredDeletes.push_back({pumpDepth, object});
+}
 
 void KivoAppBase::RunDeferredDeletes() {
   for (auto it = deferredDeletes.begin(); it != deferredDeletes.end();) {

@@ -110,9 +110,11 @@ void KivoAppBase::PutTextOnClipboard(const std::string& text) {
     SetClipboardData(CF_TEXT, narrow);
   }
 
-  int length = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+  int length =
+      MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
   // One WCHAR per character plus the terminating zero.
-  HGLOBAL wide = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, (static_cast<SIZE_T>(length) + 1) * sizeof(WCHAR));
+  HGLOBAL wide =
+      GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, (static_cast<SIZE_T>(length) + 1) * sizeof(WCHAR));
   if (wide != nullptr) {
     auto* chars = static_cast<WCHAR*>(GlobalLock(wide));
     MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.c_str(), static_cast<int>(text.size()), chars, length);

@@ -55,7 +55,9 @@ bool KivoAppBase::WriteRegistryInteger(const std::string& name, int value) {
   return WriteRegistryValue(name, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
 }
 
-bool KivoAppBase::WriteRegistryBoolean(const std::string& name, bool value) { return WriteRegistryInteger(name, value ? 1 : 0); }
+bool KivoAppBase::WriteRegistryBoolean(const std::string& name, bool value) {
+  return WriteRegistryInteger(name, value ? 1 : 0);
+}
 
 bool KivoAppBase::ReadRegistryValue(const std::string& name, DWORD* type, BYTE* data, DWORD* length) {
   if (registryKey.empty()) {

@@ -5,7 +5,9 @@
 
 namespace Kivo {
 
-MusicInterface* KivoAppBase::ChooseMusicInterface(HWND) { return new MusicInterface(); }
+MusicInterface* KivoAppBase::ChooseMusicInterface(HWND) {
+  return new MusicInterface();
+}
 
 void KivoAppBase::ShutdownApp() {
   if (mainThreadId != 0 && GetCurrentThreadId() != mainThreadId) {

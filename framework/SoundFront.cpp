@@ -32,9 +32,15 @@ void KivoAppBase::StopAllSounds() {
   }
 }
 
-double KivoAppBase::GetMusicVolume() { return musicVolume; }
-double KivoAppBase::GetSfxVolume() { return sfxVolume; }
-bool KivoAppBase::IsMuted() { return muteCount > 0; }
+double KivoAppBase::GetMusicVolume() {
+  return musicVolume;
+}
+double KivoAppBase::GetSfxVolume() {
+  return sfxVolume;
+}
+bool KivoAppBase::IsMuted() {
+  return muteCount > 0;
+}
 
 void KivoAppBase::SetMusicVolume(double volume) {
   musicVolume = volume;
@@ -50,7 +56,9 @@ void KivoAppBase::SetSfxVolume(double volume) {
   }
 }
 
-double KivoAppBase::GetMasterVolume() { return soundManager != nullptr ? soundManager->GetSystemVolume() : 0.0; }
+double KivoAppBase::GetMasterVolume() {
+  return soundManager != nullptr ? soundManager->GetSystemVolume() : 0.0;
+}
 
 void KivoAppBase::SetMasterVolume(double volume) {
   if (soundManager != nullptr) {

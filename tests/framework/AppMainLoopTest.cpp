@@ -87,10 +87,11 @@ TEST_F(MainLoop, RunsOneUpdateEveryTenMilliseconds) {
 }
 
 TEST_F(MainLoop, CatchesUpMissedStepsButNeverMoreThan200Ms) {
+  // The loop went idle by sleeping up to the next step, so one step is owed on top of the stall.
   struct Case {
     DWORD stall;
     int updates;
-  } cases[] = {{55, 5}, {200, 20}, {1000, 20}};
+  } cases[] = {{55, 6}, {200, 20}, {1000, 20}};
   for (const Case& c : cases) {
     RecordingApp app;
     app.RunUntilIdle();
@@ -116,7 +117,8 @@ TEST_F(MainLoop, DrawsAfterNineUpdatesOnceLoadingIsNoticed) {
   app.events.clear();
   KivoClock::Advance(200);
   app.RunUntilIdle();
-  EXPECT_EQ(app.Pattern().substr(0, 21), std::string(20, 'u') + "p") << "before loading, all owed updates first";
+  EXPECT_EQ(app.Pattern().substr(0, 21), std::string(20, 'u') + "p")
+      << "before loading, all owed updates first";
 
   app.loadingNoticed = true;
   app.events.clear();
@@ -177,7 +179,9 @@ TEST_F(MainLoop, ZeroSpeedOrPausedDemoUpdatesNothingButRunsDeferredDeletes) {
   RecordingApp app;
   app.updateSpeed = 0;
   auto* doomed = new Kivo::Widget;
+  app.pumpDepth = 1; // deferred by a handler inside the pump
   app.DeferDelete(doomed);
+  app.pumpDepth = 0;
   for (int i = 0; i < 50; ++i) {
     app.PumpStep(nullptr);
   }

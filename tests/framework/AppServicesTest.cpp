@@ -5,8 +5,8 @@
 #include "framework/Dialog.h"
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
-#include "platform/win32/Windows.h"
 #include "platform/win32/kernel/Clock.h"
+#include "platform/win32/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,9 @@ public:
   bool SetBaseVolume(unsigned, double) override { return true; }
   bool SetBasePan(unsigned, int) override { return true; }
   // Sounds 0..3 exist; others hold nothing.
-  Kivo::SoundInstance* CreateInstance(unsigned id) override { return id < instances.size() ? &instances[id] : nullptr; }
+  Kivo::SoundInstance* CreateInstance(unsigned id) override {
+    return id < instances.size() ? &instances[id] : nullptr;
+  }
   void ReleaseAllSounds() override {}
   void ReleaseAllChannels() override {}
   double GetSystemVolume() override { return systemVolume; }
