@@ -13,7 +13,8 @@ std::uint32_t LerpColor(std::uint32_t a, std::uint32_t b, float t) {
   for (int shift = 0; shift < 32; shift += 8) {
     const int ca = static_cast<int>((a >> shift) & 255);
     const int cb = static_cast<int>((b >> shift) & 255);
-    const int c = ca + static_cast<int>(static_cast<float>(cb - ca) * t);
+    // The value is truncated, so a falling channel lands where a rising one does.
+    const int c = static_cast<int>(static_cast<float>(ca) + static_cast<float>(cb - ca) * t);
     out |= (static_cast<std::uint32_t>(c) & 255) << shift;
   }
   return out;

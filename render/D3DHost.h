@@ -25,6 +25,8 @@ public:
   virtual HWND GetWindow() = 0;
   virtual int GetBufferWidth() = 0;
   virtual int GetBufferHeight() = 0;
+  // Width and height of the window's client rectangle, converted to screen coordinates.
+  virtual void GetClientSize(int& width, int& height) = 0;
   // The application's window is minimised.
   virtual bool IsWindowMinimized() = 0;
   // The display lock (recursive).

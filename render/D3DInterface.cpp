@@ -1,6 +1,5 @@
 #include "render/D3DInterface.h"
 
-#include "platform/win32/Windows.h"
 #include "render/D3DHost.h"
 #include "render/DirectXErrorName.h"
 
@@ -124,18 +123,13 @@ HRESULT D3DInterface::OnTextureFormat(DDPIXELFORMAT* format, void*) {
 }
 
 void D3DInterface::SetupViewport() {
-  RECT client{};
-  GetClientRect(mWindow, &client);
-  POINT topLeft{client.left, client.top};
-  POINT bottomRight{client.right, client.bottom};
-  ClientToScreen(mWindow, &topLeft);
-  ClientToScreen(mWindow, &bottomRight);
-  mViewport = {0,
-               0,
-               static_cast<DWORD>(std::max(0, static_cast<int>(bottomRight.x - topLeft.x))),
-               static_cast<DWORD>(std::max(0, static_cast<int>(bottomRight.y - topLeft.y))),
-               -100.0f,
-               100.0f};
+  int width = 0, height = 0;
+  if (mHost != nullptr) {
+    mHost->GetClientSize(width, height);
+  }
+  // A size beyond the draw surface is refused by the device, which keeps the whole target.
+  mViewport = {
+      0, 0, static_cast<DWORD>(std::max(0, width)), static_cast<DWORD>(std::max(0, height)), -100.0f, 100.0f};
   if (mDevice != nullptr) {
     mDevice->SetViewport(&mViewport);
   }

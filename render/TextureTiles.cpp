@@ -186,7 +186,8 @@ void TextureTiles::BuildGrid(MemoryImage* image) {
 
 IDirectDrawSurface7* TextureTiles::MapPointToTile(int sourceX, int sourceY, int& width, int& height,
                                                   float& uL, float& vT, float& uR, float& vB) const {
-  if (sourceX < 0 || sourceY < 0 || mTileWidth <= 0 || mTileHeight <= 0) {
+  if (sourceX < 0 || sourceY < 0 || sourceX >= mWidth || sourceY >= mHeight || mTileWidth <= 0 ||
+      mTileHeight <= 0) {
     return nullptr;
   }
   const int column = sourceX / mTileWidth;

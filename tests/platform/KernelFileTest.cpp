@@ -72,7 +72,11 @@ TEST_F(KernelFiles, WindowsPathsReachFilesWhateverTheirCase) {
   EXPECT_EQ(KivoMapPath("DATA\\Images\\x.PNG"), "data/images/x.png");
   EXPECT_EQ(KivoMapPath((mRoot.string() + "\\Data\\IMAGES\\X.png").c_str()),
             mRoot.string() + "/data/images/x.png");
-  EXPECT_EQ(KivoMapPath(".\\data\\..\\DATA\\images\\"), "./data/../data/images/");
+  EXPECT_EQ(KivoMapPath(".\\data\\..\\DATA\\images\\"), "data/images/");
+  // ".." is taken by name, also out of a folder that does not exist.
+  EXPECT_EQ(KivoMapPath("Nothing\\..\\DATA\\.\\Images\\X.PNG"), "data/images/x.png");
+  EXPECT_EQ(KivoMapPath("..\\..\\Data"), "../../Data");
+  EXPECT_EQ(KivoMapPath("DATA\\..\\.."), "..");
 
   HANDLE file = CreateFileA("DATA\\Images\\x.PNG", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -191,33 +192,48 @@ std::string KivoMapPath(const char* path) {
   if (written.empty() || Exists(written)) {
     return written;
   }
-  std::string mapped = written[0] == '/' ? "/" : "";
-  bool lookUp = true; // false once a component is missing: nothing below it exists either
+  // "." and ".." are resolved by name, as Win32 does, so a ".." may climb out of a folder that
+  // does not exist.
+  const bool absolute = written[0] == '/';
+  std::vector<std::string> parts;
   std::size_t start = 0;
   while (start < written.size()) {
     std::size_t end = written.find('/', start);
     if (end == std::string::npos) {
       end = written.size();
     }
-    const std::string component = written.substr(start, end - start);
+    std::string component = written.substr(start, end - start);
     start = end + 1;
-    if (component.empty()) {
+    if (component.empty() || component == ".") {
       continue;
     }
-    if (!mapped.empty() && mapped.back() != '/') {
-      mapped += '/';
-    }
-    if (component == "." || component == ".." || !lookUp || Exists(mapped + component)) {
-      mapped += component;
+    if (component == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!absolute) {
+        parts.push_back(std::move(component));
+      }
       continue;
     }
-    const std::string match = MatchInFolder(mapped, component);
-    if (match.empty()) {
-      lookUp = false;
-      mapped += component;
-    } else {
-      mapped += match;
+    std::string folder = absolute ? "/" : "";
+    for (const std::string& part : parts) {
+      folder += part;
+      folder += '/';
     }
+    if (!Exists(folder + component)) {
+      std::string match = MatchInFolder(folder, component);
+      if (!match.empty()) {
+        component = std::move(match);
+      }
+    }
+    parts.push_back(std::move(component));
+  }
+  std::string mapped = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    mapped += (i == 0 ? "" : "/") + parts[i];
+  }
+  if (mapped.empty()) {
+    mapped = ".";
   }
   if (written.back() == '/' && !mapped.empty() && mapped.back() != '/') {
     mapped += '/';
