@@ -7,7 +7,9 @@ namespace Kivo {
 
 class CriticalSectionGuard {
 public:
-  explicit CriticalSectionGuard(CRITICAL_SECTION* section) : mSection(section) { EnterCriticalSection(mSection); }
+  explicit CriticalSectionGuard(CRITICAL_SECTION* section) : mSection(section) {
+    EnterCriticalSection(mSection);
+  }
   CriticalSectionGuard(const CriticalSectionGuard&) = delete;
   CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
   ~CriticalSectionGuard() { LeaveCriticalSection(mSection); }

@@ -53,7 +53,8 @@ bool DDImage::ImageUsesD3D(Image* image) {
 }
 
 bool DDImage::IsCursorImage() const {
-  return mDisplay != nullptr && (this == mDisplay->mCursorSavedImage || this == mDisplay->mCursorComposeImage);
+  return mDisplay != nullptr &&
+         (this == mDisplay->mCursorSavedImage || this == mDisplay->mCursorComposeImage);
 }
 
 // ---- Surface management -----------------------------------------------------------------------
@@ -349,9 +350,11 @@ std::uint32_t* DDImage::GetBits() {
       for (int x = 0; x < mWidth; ++x) {
         std::uint32_t word;
         if (bitCount == 16) {
-          word = reinterpret_cast<const std::uint16_t*>(base + static_cast<std::ptrdiff_t>(y) * (pitch & ~1))[x];
+          word =
+              reinterpret_cast<const std::uint16_t*>(base + static_cast<std::ptrdiff_t>(y) * (pitch & ~1))[x];
         } else {
-          word = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * (pitch & ~3))[x];
+          word =
+              reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * (pitch & ~3))[x];
         }
         out[x] = 0xFF000000u | (channel(word, d.mRedShift, d.mRedBits) << 16) |
                  (channel(word, d.mGreenShift, d.mGreenBits) << 8) | channel(word, d.mBlueShift, d.mBlueBits);
@@ -399,8 +402,9 @@ void DDImage::DrawTriangleStrip3D(Image* source, const Vertex3D* vertices, int t
   }
 }
 
-void DDImage::DrawTriangleStripWrapped3D(Image* source, const Vertex3D* vertices, int triangleCount, const Rect&,
-                                         const Color& color, int drawMode, float offsetX, float offsetY, bool) {
+void DDImage::DrawTriangleStripWrapped3D(Image* source, const Vertex3D* vertices, int triangleCount,
+                                         const Rect&, const Color& color, int drawMode, float offsetX,
+                                         float offsetY, bool) {
   if (UsesD3D()) {
     mDisplay->mD3D->DrawTriangleStripWrapped3D(dynamic_cast<MemoryImage*>(source), vertices, triangleCount,
                                                color, drawMode, offsetX, offsetY);
@@ -408,7 +412,8 @@ void DDImage::DrawTriangleStripWrapped3D(Image* source, const Vertex3D* vertices
 }
 
 // The image interface names the matrix by its tag, the renderer by its type: the same 16 floats.
-void DDImage::Begin3DTransforms(const _D3DMATRIX& world, const _D3DMATRIX& projection, const _D3DMATRIX& view) {
+void DDImage::Begin3DTransforms(const _D3DMATRIX& world, const _D3DMATRIX& projection,
+                                const _D3DMATRIX& view) {
   if (UsesD3D()) {
     mDisplay->mD3D->Begin3DTransforms(reinterpret_cast<const D3DMATRIX&>(world),
                                       reinterpret_cast<const D3DMATRIX&>(projection),
@@ -429,12 +434,12 @@ void DDImage::FillRect3D(const Rect& rect, const Color& color, int drawMode) {
 }
 
 void DDImage::DrawTriangleStripDualTexture3D(Image* source, const Vertex3D* vertices, int triangleCount,
-                                             const Rect&, const Color& color, int drawMode, Image* secondImage,
-                                             float offsetX, float offsetY, bool) {
+                                             const Rect&, const Color& color, int drawMode,
+                                             Image* secondImage, float offsetX, float offsetY, bool) {
   if (UsesD3D()) {
-    mDisplay->mD3D->DrawTriangleStripDualTexture3D(dynamic_cast<MemoryImage*>(source), vertices, triangleCount,
-                                                   color, drawMode, dynamic_cast<MemoryImage*>(secondImage),
-                                                   offsetX, offsetY);
+    mDisplay->mD3D->DrawTriangleStripDualTexture3D(dynamic_cast<MemoryImage*>(source), vertices,
+                                                   triangleCount, color, drawMode,
+                                                   dynamic_cast<MemoryImage*>(secondImage), offsetX, offsetY);
   }
 }
 

@@ -65,12 +65,14 @@ public:
   void DrawTriangleStripWrapped3D(Image* source, const Vertex3D* vertices, int triangleCount,
                                   const Rect& clipRect, const Color& color, int drawMode, float offsetX,
                                   float offsetY, bool linearBlend) override;
-  void Begin3DTransforms(const _D3DMATRIX& world, const _D3DMATRIX& projection, const _D3DMATRIX& view) override;
+  void Begin3DTransforms(const _D3DMATRIX& world, const _D3DMATRIX& projection,
+                         const _D3DMATRIX& view) override;
   void End3DTransforms() override;
   void FillRect3D(const Rect& rect, const Color& color, int drawMode) override;
   void DrawTriangleStripDualTexture3D(Image* source, const Vertex3D* vertices, int triangleCount,
-                                      const Rect& clipRect, const Color& color, int drawMode, Image* secondImage,
-                                      float offsetX, float offsetY, bool linearBlend) override;
+                                      const Rect& clipRect, const Color& color, int drawMode,
+                                      Image* secondImage, float offsetX, float offsetY,
+                                      bool linearBlend) override;
 
   // Operations added by device images, in slot order.
   virtual void FillRectNormal(const Rect& rect, const Color& color);

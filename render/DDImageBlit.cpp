@@ -61,7 +61,9 @@ int AlphaClass(std::uint32_t n) {
   return n >= 0xFF000000u ? kCopy : kBlend;
 }
 
-int AdditiveClass(std::uint32_t n) { return (n & 0x00FFFFFFu) == 0 ? kSkip : kBlend; }
+int AdditiveClass(std::uint32_t n) {
+  return (n & 0x00FFFFFFu) == 0 ? kSkip : kBlend;
+}
 
 // The normal (alpha) loops over native words and alpha runs, white or colourised.
 template <typename Pixel>
@@ -70,71 +72,77 @@ void NormalRuns(const View& v, const Words& src, const std::uint8_t* runs, int x
   const bool spread = v.layout == Layout::R565 || v.layout == Layout::R555;
   const std::uint32_t spreadMask = spread ? v.SpreadMask() : 0;
   if (color.IsWhite()) {
-    WalkRuns<Pixel>(v, src, runs, x, y, sr, mirrored, AlphaClass, [&](std::uint32_t d, std::uint32_t n, int cls) {
-      if (cls == kCopy) {
-        return v.Is16() ? (n & 0xFFFFu) : n;
-      }
-      const std::uint32_t a = n >> 24;
-      const std::uint32_t i = 256 - a;
-      if (spread) {
-        const std::uint32_t f = (256 - a) >> 3;
-        const std::uint32_t blended = ((v.Spread(d) * f) >> 5) & spreadMask;
-        return (View::Pack(blended) + n) & 0xFFFFu;
-      }
-      if (v.layout == Layout::General16) {
-        std::uint32_t out = 0;
-        for (int c = 0; c < 3; ++c) {
-          out += ((d & v.mask[c]) * i >> 8) & v.mask[c];
-        }
-        return (out + n) & 0xFFFFu;
-      }
-      return (((d & 0x00FF00FFu) * i >> 8) & 0x00FF00FFu) + n + (((d & 0x0000FF00u) * i >> 8) & 0x0000FF00u);
-    });
+    WalkRuns<Pixel>(v, src, runs, x, y, sr, mirrored, AlphaClass,
+                    [&](std::uint32_t d, std::uint32_t n, int cls) {
+                      if (cls == kCopy) {
+                        return v.Is16() ? (n & 0xFFFFu) : n;
+                      }
+                      const std::uint32_t a = n >> 24;
+                      const std::uint32_t i = 256 - a;
+                      if (spread) {
+                        const std::uint32_t f = (256 - a) >> 3;
+                        const std::uint32_t blended = ((v.Spread(d) * f) >> 5) & spreadMask;
+                        return (View::Pack(blended) + n) & 0xFFFFu;
+                      }
+                      if (v.layout == Layout::General16) {
+                        std::uint32_t out = 0;
+                        for (int c = 0; c < 3; ++c) {
+                          out += ((d & v.mask[c]) * i >> 8) & v.mask[c];
+                        }
+                        return (out + n) & 0xFFFFu;
+                      }
+                      return (((d & 0x00FF00FFu) * i >> 8) & 0x00FF00FFu) + n +
+                             (((d & 0x0000FF00u) * i >> 8) & 0x0000FF00u);
+                    });
     return;
   }
   const Premultiplied p(color);
   const std::uint32_t ca = p.alpha;
   if (p.grey && spread) {
     const std::uint32_t g5 = p.c[0] >> 3;
-    WalkRuns<Pixel>(v, src, runs, x, y, sr, mirrored, AlphaClass, [&](std::uint32_t d, std::uint32_t n, int cls) {
-      const std::uint32_t sn = v.Spread(n & 0xFFFF);
-      if (cls == kCopy && ca == 255) {
-        return View::Pack(((sn * g5) >> 5) & spreadMask);
-      }
-      const std::uint32_t k = (n >> 24) * ca / 255;
-      const std::uint32_t i = 256 - k;
-      return View::Pack(((sn * g5 + v.Spread(d) * (i >> 3)) >> 5) & spreadMask);
-    });
+    WalkRuns<Pixel>(v, src, runs, x, y, sr, mirrored, AlphaClass,
+                    [&](std::uint32_t d, std::uint32_t n, int cls) {
+                      const std::uint32_t sn = v.Spread(n & 0xFFFF);
+                      if (cls == kCopy && ca == 255) {
+                        return View::Pack(((sn * g5) >> 5) & spreadMask);
+                      }
+                      const std::uint32_t k = (n >> 24) * ca / 255;
+                      const std::uint32_t i = 256 - k;
+                      return View::Pack(((sn * g5 + v.Spread(d) * (i >> 3)) >> 5) & spreadMask);
+                    });
     return;
   }
   if (p.grey && v.layout == Layout::Bits32) {
     const std::uint32_t g = p.c[0];
-    WalkRuns<Pixel>(v, src, runs, x, y, sr, mirrored, AlphaClass, [&](std::uint32_t d, std::uint32_t n, int cls) {
-      if (cls == kCopy && ca == 255) {
-        return ((g * (n & 0x00FF00FFu) >> 8) & 0x00FF00FFu) | (((n & 0x0000FF00u) * g >> 8) & 0x0000FF00u);
-      }
-      const std::uint32_t k = (n >> 24) * ca / 255;
-      const std::uint32_t i = 256 - k;
-      return (((d & 0x00FF00FFu) * i + (n & 0x00FF00FFu) * g) >> 8 & 0x00FF00FFu) |
-             (((d & 0x0000FF00u) * i + (n & 0x0000FF00u) * g) >> 8 & 0x0000FF00u);
-    });
+    WalkRuns<Pixel>(v, src, runs, x, y, sr, mirrored, AlphaClass,
+                    [&](std::uint32_t d, std::uint32_t n, int cls) {
+                      if (cls == kCopy && ca == 255) {
+                        return ((g * (n & 0x00FF00FFu) >> 8) & 0x00FF00FFu) |
+                               (((n & 0x0000FF00u) * g >> 8) & 0x0000FF00u);
+                      }
+                      const std::uint32_t k = (n >> 24) * ca / 255;
+                      const std::uint32_t i = 256 - k;
+                      return (((d & 0x00FF00FFu) * i + (n & 0x00FF00FFu) * g) >> 8 & 0x00FF00FFu) |
+                             (((d & 0x0000FF00u) * i + (n & 0x0000FF00u) * g) >> 8 & 0x0000FF00u);
+                    });
     return;
   }
-  WalkRuns<Pixel>(v, src, runs, x, y, sr, mirrored, AlphaClass, [&](std::uint32_t d, std::uint32_t n, int cls) {
-    std::uint32_t out = 0;
-    if (cls == kCopy && ca == 255) {
-      for (int c = 0; c < 3; ++c) {
-        out += ((n & v.mask[c]) * p.c[c] >> 8) & v.mask[c];
-      }
-      return out;
-    }
-    const std::uint32_t k = (n >> 24) * ca / 255;
-    const std::uint32_t i = 256 - k;
-    for (int c = 0; c < 3; ++c) {
-      out += (((d & v.mask[c]) * i + (n & v.mask[c]) * p.c[c]) >> 8) & v.mask[c];
-    }
-    return out;
-  });
+  WalkRuns<Pixel>(v, src, runs, x, y, sr, mirrored, AlphaClass,
+                  [&](std::uint32_t d, std::uint32_t n, int cls) {
+                    std::uint32_t out = 0;
+                    if (cls == kCopy && ca == 255) {
+                      for (int c = 0; c < 3; ++c) {
+                        out += ((n & v.mask[c]) * p.c[c] >> 8) & v.mask[c];
+                      }
+                      return out;
+                    }
+                    const std::uint32_t k = (n >> 24) * ca / 255;
+                    const std::uint32_t i = 256 - k;
+                    for (int c = 0; c < 3; ++c) {
+                      out += (((d & v.mask[c]) * i + (n & v.mask[c]) * p.c[c]) >> 8) & v.mask[c];
+                    }
+                    return out;
+                  });
 }
 
 template <typename Pixel>
@@ -142,21 +150,21 @@ void AdditiveRuns(const View& v, const Words& src, const std::uint8_t* runs, int
                   const Color& color, bool mirrored) {
   const bool white = color.IsWhite();
   const Premultiplied p(color);
-  WalkRuns<Pixel>(v, src, runs, x, y, sr, mirrored, AdditiveClass, [&](std::uint32_t d, std::uint32_t n, int) {
-    std::uint32_t out = 0;
-    for (int c = 0; c < 3; ++c) {
-      const std::uint32_t m = v.mask[c];
-      const int h = v.shift[c];
-      const std::uint32_t index =
-          white ? ((d & m) + (n & m)) >> h : ((d & m) >> h) + ((((n & m) >> h) * p.c[c]) >> 8);
-      out |= static_cast<std::uint32_t>(v.clamp[c][index]) << h;
-    }
-    return out;
-  });
+  WalkRuns<Pixel>(v, src, runs, x, y, sr, mirrored, AdditiveClass,
+                  [&](std::uint32_t d, std::uint32_t n, int) {
+                    std::uint32_t out = 0;
+                    for (int c = 0; c < 3; ++c) {
+                      const std::uint32_t m = v.mask[c];
+                      const int h = v.shift[c];
+                      const std::uint32_t index = white ? ((d & m) + (n & m)) >> h
+                                                        : ((d & m) >> h) + ((((n & m) >> h) * p.c[c]) >> 8);
+                      out |= static_cast<std::uint32_t>(v.clamp[c][index]) << h;
+                    }
+                    return out;
+                  });
 }
 
-template <typename Pixel>
-void VolatileBlend(const View& v, const Words& src, int x, int y, const Rect& sr) {
+template <typename Pixel> void VolatileBlend(const View& v, const Words& src, int x, int y, const Rect& sr) {
   const bool descending = ScreenMasksDescending;
   for (int row = 0; row < sr.mHeight; ++row) {
     Pixel* dest = reinterpret_cast<Pixel*>(v.base + static_cast<std::ptrdiff_t>(y + row) * v.pitch) + x;
@@ -172,7 +180,8 @@ void VolatileBlend(const View& v, const Words& src, int x, int y, const Rect& sr
         const std::uint32_t sd = v.Spread(d);
         out = View::Pack(((((t - sd) * (c >> 27)) >> 5) + sd) & v.SpreadMask());
       } else if (descending && v.layout == Layout::Bits32) {
-        const std::uint32_t rb = (((((c & 0x00FF00FFu) - (d & 0x00FF00FFu)) * a) >> 8) + (d & 0x00FF00FFu)) & 0x00FF00FFu;
+        const std::uint32_t rb =
+            (((((c & 0x00FF00FFu) - (d & 0x00FF00FFu)) * a) >> 8) + (d & 0x00FF00FFu)) & 0x00FF00FFu;
         const std::uint32_t g = (((((c & 0xFF00u) - (d & 0xFF00u)) * a) >> 8) + (d & 0xFF00u)) & 0xFF00u;
         out = rb | g;
       } else {
@@ -201,7 +210,9 @@ void OpaqueCopy(const View& v, const Words& src, int x, int y, const Rect& sr, b
   }
 }
 
-RECT ToRECT(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
+RECT ToRECT(int x, int y, int width, int height) {
+  return RECT{x, y, x + width, y + height};
+}
 
 } // namespace
 
@@ -217,7 +228,8 @@ void DDImage::Blit(Image* source, int x, int y, const Rect& sourceRect, const Co
       SurfaceCopy(deviceSource, ToRECT(x, y, sourceRect.mWidth, sourceRect.mHeight),
                   ToRECT(sourceRect.mX, sourceRect.mY, sourceRect.mWidth, sourceRect.mHeight));
     } else if (memorySource != nullptr) {
-      mDisplay->mD3D->Blit(memorySource, static_cast<float>(x), static_cast<float>(y), sourceRect, color, drawMode);
+      mDisplay->mD3D->Blit(memorySource, static_cast<float>(x), static_cast<float>(y), sourceRect, color,
+                           drawMode);
     }
     return;
   }
@@ -233,12 +245,13 @@ void DDImage::Blit(Image* source, int x, int y, const Rect& sourceRect, const Co
   MemoryImage::Blit(source, x, y, sourceRect, color, drawMode);
 }
 
-void DDImage::BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) {
+void DDImage::BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
+                           int drawMode) {
   ScanAlpha();
   if (UsesD3D()) {
     if (auto* memorySource = dynamic_cast<MemoryImage*>(source)) {
-      mDisplay->mD3D->BlitMirrored(memorySource, static_cast<float>(x), static_cast<float>(y), sourceRect, color,
-                                   drawMode);
+      mDisplay->mD3D->BlitMirrored(memorySource, static_cast<float>(x), static_cast<float>(y), sourceRect,
+                                   color, drawMode);
     }
     return;
   }

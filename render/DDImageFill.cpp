@@ -27,7 +27,8 @@ void DDImage::FillRectNormal(const Rect& rect, const Color& color) {
     return;
   }
   const View v = MakeView(*this, *mDisplay);
-  const std::uint32_t c[3] = {static_cast<std::uint32_t>(color.mRed), static_cast<std::uint32_t>(color.mGreen),
+  const std::uint32_t c[3] = {static_cast<std::uint32_t>(color.mRed),
+                              static_cast<std::uint32_t>(color.mGreen),
                               static_cast<std::uint32_t>(color.mBlue)};
   const auto a = static_cast<std::uint32_t>(color.mAlpha);
   if (v.layout != Layout::None && rect.mWidth > 0 && rect.mHeight > 0) {
@@ -80,7 +81,8 @@ void DDImage::FillRectAdditive(const Rect& rect, const Color& color) {
   }
   const View v = MakeView(*this, *mDisplay);
   if (v.layout != Layout::None && v.clamp[0] != nullptr && rect.mWidth > 0 && rect.mHeight > 0) {
-    const std::uint32_t c[3] = {static_cast<std::uint32_t>(color.mRed), static_cast<std::uint32_t>(color.mGreen),
+    const std::uint32_t c[3] = {static_cast<std::uint32_t>(color.mRed),
+                                static_cast<std::uint32_t>(color.mGreen),
                                 static_cast<std::uint32_t>(color.mBlue)};
     const auto a = static_cast<std::uint32_t>(color.mAlpha);
     std::uint32_t add[3];

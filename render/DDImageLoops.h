@@ -20,7 +20,9 @@ struct View {
   int bits[3] = {};
   const int* clamp[3] = {};
 
-  bool Is16() const { return layout == Layout::R565 || layout == Layout::R555 || layout == Layout::General16; }
+  bool Is16() const {
+    return layout == Layout::R565 || layout == Layout::R555 || layout == Layout::General16;
+  }
   std::uint16_t* Row16(int y) const {
     return reinterpret_cast<std::uint16_t*>(base + static_cast<std::ptrdiff_t>(y) * pitch);
   }
@@ -52,7 +54,9 @@ inline View MakeView(const DDImage& image, const DDInterface& display) {
   v.clamp[2] = display.mBlueClamp.empty() ? nullptr : display.mBlueClamp.data();
   if (pf.dwRGBBitCount == 16) {
     v.pitch = d.lPitch & ~1;
-    v.layout = pf.dwGBitMask == 0x07E0 ? Layout::R565 : pf.dwGBitMask == 0x03E0 ? Layout::R555 : Layout::General16;
+    v.layout = pf.dwGBitMask == 0x07E0   ? Layout::R565
+               : pf.dwGBitMask == 0x03E0 ? Layout::R555
+                                         : Layout::General16;
   } else if (pf.dwRGBBitCount == 32) {
     v.pitch = d.lPitch & ~3;
     v.layout = Layout::Bits32;
@@ -69,7 +73,8 @@ struct Words {
   const std::uint8_t* indices = nullptr;
   int width = 0;
   std::uint32_t At(int x, int y) const {
-    const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    const std::size_t i =
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
     return indices != nullptr ? words[indices[i]] : words[i];
   }
 };

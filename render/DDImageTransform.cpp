@@ -11,7 +11,9 @@ using namespace DDLoops;
 
 namespace {
 
-std::uint32_t Premultiply(int alpha, int channel) { return static_cast<std::uint32_t>(alpha * channel / 255); }
+std::uint32_t Premultiply(int alpha, int channel) {
+  return static_cast<std::uint32_t>(alpha * channel / 255);
+}
 
 // The 565 or 555 spread form of an 0x00RRGGBB word.
 std::uint32_t SpreadOfRgb(std::uint32_t c, Layout layout) {
@@ -64,7 +66,8 @@ std::uint32_t RotatedPixel(const RotatedParams& p, std::uint32_t d, int u, int v
   const int top[3] = {32, 24, 16};
   std::uint32_t out = 0;
   if (p.additive) {
-    const std::uint32_t c[3] = {Premultiply(p.color.mAlpha, p.color.mRed), Premultiply(p.color.mAlpha, p.color.mGreen),
+    const std::uint32_t c[3] = {Premultiply(p.color.mAlpha, p.color.mRed),
+                                Premultiply(p.color.mAlpha, p.color.mGreen),
                                 Premultiply(p.color.mAlpha, p.color.mBlue)};
     for (int k = 0; k < 3; ++k) {
       const int dshift = top[k] - view.bits[k];
@@ -160,7 +163,8 @@ void RotatedScan(const RotatedParams& p, const DoubleRect& bounds, float x, floa
     }
     Pixel* dest = reinterpret_cast<Pixel*>(view.base + static_cast<std::ptrdiff_t>(row) * view.pitch) + x0;
     for (int i = s0; i <= e0; ++i) {
-      dest[i] = static_cast<Pixel>(RotatedPixel(p, static_cast<std::uint32_t>(dest[i]), u0 + i * du, v0 + i * dv));
+      dest[i] =
+          static_cast<Pixel>(RotatedPixel(p, static_cast<std::uint32_t>(dest[i]), u0 + i * du, v0 + i * dv));
     }
   }
 }
@@ -195,7 +199,8 @@ void StretchRows(const View& v, const Words& src, const Rect& sourceBounds, cons
         for (int k = 0; k < 3; ++k) {
           const std::uint32_t m = v.mask[k];
           const int h = v.shift[k];
-          const std::uint32_t index = white ? ((d & m) + (n & m)) >> h : ((d & m) >> h) + ((((n & m) >> h) * c[k]) >> 8);
+          const std::uint32_t index =
+              white ? ((d & m) + (n & m)) >> h : ((d & m) >> h) + ((((n & m) >> h) * c[k]) >> 8);
           result |= static_cast<std::uint32_t>(v.clamp[k][index]) << h;
         }
       } else if (white) {
@@ -266,8 +271,9 @@ void DDImage::BlitRotated(Image* source, float x, float y, const Rect& sourceRec
   RotatedSoftware(src, x, y, sourceRect, clipRect, color, drawMode, angle, centerX, centerY);
 }
 
-void DDImage::RotatedSoftware(MemoryImage* src, float x, float y, const Rect& sourceRect, const Rect& clipRect,
-                              const Color& color, int drawMode, double angle, float centerX, float centerY) {
+void DDImage::RotatedSoftware(MemoryImage* src, float x, float y, const Rect& sourceRect,
+                              const Rect& clipRect, const Color& color, int drawMode, double angle,
+                              float centerX, float centerY) {
   DoubleRect bounds;
   if (!RotatedBounds(x, y, sourceRect, clipRect, angle, centerX, centerY, bounds)) {
     return;
@@ -325,7 +331,8 @@ void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& sou
   if (deviceSource != nullptr && color.IsWhite() && drawMode == DRAWMODE_NORMAL && !deviceSource->mHasAlpha &&
       deviceSource->EnsureSurface() != nullptr && EnsureSurface() != nullptr) {
     const bool locked = mLockCount > 0;
-    SurfaceCopy(deviceSource, RECT{clipped.mX, clipped.mY, clipped.mX + clipped.mWidth, clipped.mY + clipped.mHeight},
+    SurfaceCopy(deviceSource,
+                RECT{clipped.mX, clipped.mY, clipped.mX + clipped.mWidth, clipped.mY + clipped.mHeight},
                 RECT{static_cast<LONG>(s.mX), static_cast<LONG>(s.mY), static_cast<LONG>(s.mX + s.mWidth),
                      static_cast<LONG>(s.mY + s.mHeight)});
     if (!locked || mLockCount > 0) {
@@ -357,8 +364,8 @@ void DDImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const R
   StretchFastSoftware(src, clipped, s, color, drawMode, true);
 }
 
-void DDImage::StretchFastSoftware(MemoryImage* src, const Rect& clipped, const DoubleRect& s, const Color& color,
-                                  int drawMode, bool mirrored) {
+void DDImage::StretchFastSoftware(MemoryImage* src, const Rect& clipped, const DoubleRect& s,
+                                  const Color& color, int drawMode, bool mirrored) {
   src->ScanAlpha();
   Words words;
   if (!NativeWords(*src, mDisplay, words) || src->mWidth <= 0 || src->mHeight <= 0) {
@@ -401,13 +408,15 @@ void DDImage::BlitTransformed(Image* source, float x, float y, const Matrix3x3& 
   int format = 0;
   if (pf.dwRGBBitCount == 32) {
     format = POLY_FORMAT_888;
-  } else if (pf.dwRGBBitCount == 16 && pf.dwRBitMask == 0xF800 && pf.dwGBitMask == 0x07E0 && pf.dwBBitMask == 0x001F) {
+  } else if (pf.dwRGBBitCount == 16 && pf.dwRBitMask == 0xF800 && pf.dwGBitMask == 0x07E0 &&
+             pf.dwBBitMask == 0x001F) {
     format = POLY_FORMAT_565;
-  } else if (pf.dwRGBBitCount == 16 && pf.dwRBitMask == 0x7C00 && pf.dwGBitMask == 0x03E0 && pf.dwBBitMask == 0x001F) {
+  } else if (pf.dwRGBBitCount == 16 && pf.dwRBitMask == 0x7C00 && pf.dwGBitMask == 0x03E0 &&
+             pf.dwBBitMask == 0x001F) {
     format = POLY_FORMAT_555;
   }
-  SoftwareMatrixBlit(src, sourceRect, x, y, matrix, clipRect, color, mLockedDesc.lpSurface, mLockedDesc.lPitch,
-                     format, linearBlend);
+  SoftwareMatrixBlit(src, sourceRect, x, y, matrix, clipRect, color, mLockedDesc.lpSurface,
+                     mLockedDesc.lPitch, format, linearBlend);
   UnlockPixels();
   DiscardMemoryPixels();
 }

@@ -12,6 +12,7 @@
 #include "render/Ratio.h"
 #include "render/Rect.h"
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,7 +52,7 @@ public:
   std::unique_ptr<DisplayTester> mTester;
   bool mIs3D = false;
   CRITICAL_SECTION mLock;
-  bool mRedrawing = false;
+  std::atomic<bool> mRedrawing{false}; // read by the cursor thread without the lock
   IDirectDraw* mDirectDraw = nullptr;
   IDirectDraw7* mDirectDraw7 = nullptr;
   IDirectDrawSurface* mPrimary = nullptr;
@@ -88,8 +89,8 @@ public:
   // Software cursor.
   int mCursorAreaWidth = 64;
   int mCursorAreaHeight = 64;
-  int mCursorWantX = 0;
-  int mCursorWantY = 0;
+  std::atomic<int> mCursorWantX{0}; // written by the cursor thread without the lock
+  std::atomic<int> mCursorWantY{0};
   int mCursorX = 0;
   int mCursorY = 0;
   Image* mCursorImage = nullptr;

@@ -76,7 +76,8 @@ HRESULT DDSurfaceServices::CreatePalette(const PaletteEntry entries[256], IDirec
   for (int i = 0; i < 256; ++i) {
     converted[i] = PALETTEENTRY{entries[i].red, entries[i].green, entries[i].blue, entries[i].flags};
   }
-  return mDirectDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA, converted, palette, nullptr);
+  return mDirectDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA, converted, palette,
+                                    nullptr);
 }
 
 HRESULT DDSurfaceServices::SetPalette(IDirectDrawSurface7* surface, IDirectDrawPalette* palette) {

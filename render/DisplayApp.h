@@ -20,7 +20,7 @@ public:
   virtual ~DisplayTester() = default;
   virtual void SetVideoMemoryLimits(int minimumMB, int recommendedMB) = 0;
   virtual void Run(IDirectDraw7* directDraw, HWND window) = 0;
-  virtual bool NewVerdict() const = 0;       // mNewVerdict
+  virtual bool NewVerdict() const = 0; // mNewVerdict
   virtual std::string FailureReason() const = 0;
   virtual std::string Warning() const = 0;
 };
