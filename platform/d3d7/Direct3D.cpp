@@ -1,10 +1,7 @@
 // The IDirect3D7 object that DirectDraw hands out; it makes HAL devices on DirectDraw surfaces.
-#include "platform/d3d7/D3D8.h"
 #include "platform/d3d7/D3DTestHooks.h"
 #include "platform/d3d7/Direct3DDevice.h"
 #include "platform/d3d7/SurfaceBridge.h"
-
-#include "platform/win32/Kernel.h"
 
 #include <cstring>
 
@@ -102,10 +99,6 @@ private:
   ULONG mRefs = 1;
   IUnknown* mDirectDraw;
 };
-
-// "d3d8.dll" offers the adapter identity; it lives here so that any program with a device has it.
-const bool gDirect3D8Module =
-    KivoRegisterModule("d3d8.dll", {{"Direct3DCreate8", reinterpret_cast<FARPROC>(&Direct3DCreate8)}});
 
 } // namespace
 } // namespace d3d7

@@ -29,7 +29,10 @@ public:
   void AddRef() override { ++refs; }
   void Release() override { --refs; }
   HRESULT GetDeviceIdentifier(std::string& driver, std::string& description, GUID& guid) override {
-    driver = "fake.dll";
+    // A real file, so the driver has a date.
+    char self[512] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    driver = n > 0 ? self : "fake.dll";
     description = "Fake Adapter";
     guid = GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     return DD_OK;
