@@ -2,8 +2,9 @@
 
 #include "framework/AppServices.h"
 #include "framework/ButtonListener.h"
+#include "framework/DefaultSystemFont.h"
 #include "framework/WidgetManager.h"
-#include "framework/WidgetText.h"
+#include "render/Font.h"
 #include "render/Graphics.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ void ButtonWidget::Draw(Graphics* g) {
     }
     g->SetColor(GetColor(mIsOver ? 1 : 0));
     int sink = pressed ? 1 : 0;
-    widget_text::DrawString(g, mLabel, labelX + sink, labelY + sink);
+    g->DrawString(mLabel, labelX + sink, labelY + sink);
     return;
   }
 
@@ -130,7 +131,7 @@ void ButtonWidget::Draw(Graphics* g) {
       DrawButtonImage(g, mNormalImage, mNormalCel, 0, 0);
     }
     g->SetColor(GetColor(mIsOver ? 1 : 0));
-    widget_text::DrawString(g, mLabel, labelX, labelY);
+    g->DrawString(mLabel, labelX, labelY);
   } else {
     if (HasDownImage()) {
       DrawButtonImage(g, mDownImage, mDownCel, 0, 0);
@@ -140,7 +141,7 @@ void ButtonWidget::Draw(Graphics* g) {
       DrawButtonImage(g, mNormalImage, mNormalCel, 1, 1);
     }
     g->SetColor(GetColor(1));
-    widget_text::DrawString(g, mLabel, labelX + 1, labelY + 1);
+    g->DrawString(mLabel, labelX + 1, labelY + 1);
   }
   if (mTintImages) {
     g->SetImageTinting(false);

@@ -1,39 +1,24 @@
-#include "framework/AppServices.h"
-#include "framework/WidgetText.h"
+#include "framework/DefaultSystemFont.h"
 
-#include <type_traits>
+#include "framework/AppServices.h"
+#include "render/SysFont.h"
+
+#if __has_include("framework/KivoAppBase.h")
+#include "framework/KivoAppBase.h"
+#define KIVO_WIDGETS_HAVE_APP 1
+#endif
 
 namespace Kivo {
 
-namespace {
-
-constexpr const char* DEFAULT_FACE = "Arial Unicode MS";
-
-#ifdef KIVO_WIDGETS_HAVE_SYSFONT
-template <typename F> Font* MakeSystemFont(AppServices* app, int points, int charset) {
-  if constexpr (std::is_constructible_v<F, AppServices*, const std::string&, int, int>) {
-    return new F(app, std::string(DEFAULT_FACE), points, charset);
-  } else {
-    (void)app;
-    (void)points;
-    (void)charset;
-    return nullptr;
-  }
-}
-#endif
-
-} // namespace
-
 Font* CreateDefaultSystemFont(AppServices* app, int points, int charset) {
-#ifdef KIVO_WIDGETS_HAVE_SYSFONT
-  return MakeSystemFont<SysFont>(app, points, charset);
+  KivoAppBase* application = nullptr;
+#ifdef KIVO_WIDGETS_HAVE_APP
+  // A test double of the services is no application: the font then measures without a window.
+  application = dynamic_cast<KivoAppBase*>(app);
 #else
   (void)app;
-  (void)points;
-  (void)charset;
-  (void)DEFAULT_FACE;
-  return nullptr;
 #endif
+  return new SysFont(application, "Arial Unicode MS", points, charset);
 }
 
 } // namespace Kivo

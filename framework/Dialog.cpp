@@ -1,10 +1,11 @@
 #include "framework/Dialog.h"
 
 #include "framework/AppServices.h"
+#include "framework/DefaultSystemFont.h"
 #include "framework/DialogButton.h"
 #include "framework/DialogListener.h"
 #include "framework/WidgetManager.h"
-#include "framework/WidgetText.h"
+#include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
 
@@ -199,8 +200,8 @@ int Dialog::GetPreferredHeight(int width) {
     int textWidth =
         width - mContentInsets.mLeft - mContentInsets.mRight - mBoxInsets.mLeft - mBoxInsets.mRight - 4;
     if (mLinesFont != nullptr) {
-      height += widget_text::MeasureWrappedText(&measure, textWidth, mLines,
-                                                FontLineSpacing(mLinesFont) + mExtraLineSpacing);
+      height +=
+          measure.MeasureWrappedText(textWidth, mLines, FontLineSpacing(mLinesFont) + mExtraLineSpacing);
     }
     counted = true;
   }

@@ -1,6 +1,6 @@
 #include "framework/DialogButton.h"
 
-#include "framework/WidgetText.h"
+#include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
 
@@ -65,7 +65,7 @@ void DialogButton::Draw(Graphics* g) {
     int ascent = mLabelFont->GetAscent();
     int padding = mLabelFont->GetAscentPadding();
     int y = (mHeight - ascent / 6 - padding - 1 + ascent) / 2;
-    widget_text::DrawString(g, mLabel, x + mLabelOffsetX, y + mLabelOffsetY);
+    g->DrawString(mLabel, x + mLabelOffsetX, y + mLabelOffsetY);
   }
   if (pressed) {
     g->Translate(-mPressedOffsetX, -mPressedOffsetY);

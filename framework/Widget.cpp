@@ -2,7 +2,7 @@
 
 #include "framework/AppServices.h"
 #include "framework/WidgetManager.h"
-#include "framework/WidgetText.h"
+#include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
 
@@ -228,9 +228,9 @@ Rect Widget::DrawCenteredTextShadowed(Graphics* g, int y, const std::string& tex
   int ox = offset.x;
   int oy = offset.y;
   g->SetColor(shadowColor);
-  widget_text::DrawString(g, text, left + ox, y + oy);
+  g->DrawString(text, left + ox, y + oy);
   g->SetColor(textColor);
-  widget_text::DrawString(g, text, left, y);
+  g->DrawString(text, left, y);
   return Rect(left + std::min(ox, 0), y + std::min(oy, 0) - font->GetAscent(), textWidth + std::abs(ox),
               font->GetHeight() + std::abs(oy));
 }
@@ -242,7 +242,7 @@ Rect Widget::DrawCenteredText(Graphics* g, int y, const std::string& text) {
   }
   int textWidth = font->StringWidth(text);
   int left = (mWidth - textWidth) / 2;
-  widget_text::DrawString(g, text, left, y);
+  g->DrawString(text, left, y);
   return Rect(left, y - font->GetAscent(), textWidth, font->GetHeight());
 }
 
@@ -250,7 +250,7 @@ int Widget::DrawJustifiedText(Graphics* g, const std::string& text, int x, int y
                               int justification, bool draw, int start, int length) {
   bool previous = g->colorCodes;
   g->colorCodes = true;
-  int result = widget_text::WriteColoredString(g, text, x, y, width, justification, draw, start, length, -1);
+  int result = g->WriteColoredString(text, x, y, width, justification, draw, start, length, -1);
   g->colorCodes = previous;
   return result;
 }
@@ -259,13 +259,13 @@ int Widget::DrawWrappedText(Graphics* g, const Rect& rect, const std::string& te
                             int justification) {
   bool previous = g->colorCodes;
   g->colorCodes = true;
-  int height = widget_text::WriteWrappedText(g, rect, text, lineSpacing, justification);
+  int height = g->WriteWrappedText(rect, text, lineSpacing, justification, nullptr, -1, nullptr);
   g->colorCodes = previous;
   return height;
 }
 
 int Widget::MeasureWrappedText(Graphics* g, int width, const std::string& text, int lineSpacing) {
-  return widget_text::MeasureWrappedText(g, width, text, lineSpacing);
+  return g->MeasureWrappedText(width, text, lineSpacing);
 }
 
 void Widget::DrawDigitStripNumber(Graphics* g, int number, int x, int y, Image* strip, int spacing) {

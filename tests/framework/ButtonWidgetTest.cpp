@@ -357,3 +357,24 @@ TEST(ButtonState, IsPressedOnlyWhenDownOverAndEnabled) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ButtonLooks, TheDefaultFaceIsMadeOnTheFirstDrawOfALabel) {
+  RecordingListener listener;
+  ButtonWidget button(1, &listener);
+  button.mWidth = 80;
+  button.mHeight = 20;
+  RecordingImage screen(640, 480);
+  Graphics g(&screen);
+  button.Draw(&g);
+  EXPECT_EQ(button.mLabelFont, nullptr);
+  button.mLabel = "Play";
+  button.Draw(&g);
+  ASSERT_NE(button.mLabelFont, nullptr);
+  // 10 points at 96 dots per inch.
+  EXPECT_GT(button.mLabelFont->GetHeight(), 10);
+  EXPECT_GT(button.mLabelFont->StringWidth("Play"), 0);
+}
+
+} // namespace

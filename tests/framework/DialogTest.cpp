@@ -149,6 +149,8 @@ struct HeightCase {
   std::string header, lines, footer;
   int mode;
   int expected;
+  int width = 320;
+  int extraLineSpacing = 0;
 };
 
 class PreferredHeight : public ::testing::TestWithParam<HeightCase> {};
@@ -159,7 +161,8 @@ TEST_P(PreferredHeight, AddsThePartsThatArePresent) {
   f.font.ascentPadding = 2;
   f.font.lineSpacingOffset = 3;
   Dialog* dialog = f.Make(c.mode, c.header, c.lines, c.footer);
-  EXPECT_EQ(dialog->GetPreferredHeight(320), c.expected) << c.what;
+  dialog->mExtraLineSpacing = c.extraLineSpacing;
+  EXPECT_EQ(dialog->GetPreferredHeight(c.width), c.expected) << c.what;
 }
 
 // The test font: height 14, ascent 10, ascent padding 2, line spacing 17.
@@ -171,6 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // one line of text: ascent - padding + descent
                       HeightCase{"header and a line", "Title", "Hello", "", 0, 48 + 12 + 10 + 12},
                       HeightCase{"a line alone", "", "Hello", "", 0, 48 + 12},
+                      // a 100-wide dialog leaves 48 pixels, eight characters, per line: three lines
+                      HeightCase{"wrapped lines", "", "aaaa bbbb cccc", "", 0, 48 + 12 + 2 * 17, 100},
+                      HeightCase{"extra line spacing", "", "aaaa bbbb cccc", "", 0, 48 + 12 + 2 * 20, 100, 3},
                       HeightCase{"footer", "Title", "", "Bye", 0, 48 + 12 + 8 + 17},
                       HeightCase{"footer as the button label is not counted", "", "", "Bye", 3,
                                  48 + 24 + 8}));
@@ -187,13 +193,107 @@ TEST(DialogDraw, WithoutABoxImageDrawsTheEdgeTheFillAndTheShadow) {
   EXPECT_EQ(screen.ops[1], (DrawOp{"fill", Rect(13, 13, 174, 74), Color(80, 80, 80), nullptr, {}}));
   EXPECT_EQ(screen.ops[2], (DrawOp{"fill", Rect(188, 24, 12, 64), Color(0, 0, 0, 128), nullptr, {}}));
   EXPECT_EQ(screen.ops[3], (DrawOp{"fill", Rect(24, 88, 176, 12), Color(0, 0, 0, 128), nullptr, {}}));
-  // The header, centred, its baseline one ascent below the content top.
-  ASSERT_FALSE(f.font.draws->empty());
-  const TextDraw& header = f.font.draws->front();
-  EXPECT_EQ(header.text, "Title");
-  EXPECT_EQ(header.x, (200 - 30) / 2);
-  EXPECT_EQ(header.y, 24 + 10);
-  EXPECT_EQ(header.color, Color(255, 255, 255));
+}
+
+TEST(DialogDraw, HeaderLinesAndFooterStackDownTheBox) {
+  DialogFixture f;
+  Dialog* dialog = f.Make(0, "Title", "Hi", "Bye");
+  dialog->Resize(0, 0, 200, 100);
+  Graphics g(nullptr);
+  dialog->Draw(&g);
+  ASSERT_EQ(f.font.draws->size(), 3u);
+  const auto& draws = *f.font.draws;
+  // Header: centred, baseline one ascent below the content top.
+  EXPECT_EQ(draws[0].text, "Title");
+  EXPECT_EQ(draws[0].x, (200 - 30) / 2);
+  EXPECT_EQ(draws[0].y, 24 + 10);
+  EXPECT_EQ(draws[0].color, Color(255, 255, 255));
+  // Lines: centred in the text column (26 wide margin, 148 wide), below the header's cell and gap.
+  EXPECT_EQ(draws[1].text, "Hi");
+  EXPECT_EQ(draws[1].x, 26 + (148 - 12) / 2);
+  EXPECT_EQ(draws[1].y, 34 + 4 + 10 + 10);
+  EXPECT_EQ(draws[1].color, Color(255, 255, 0));
+  // Footer: one header line spacing and 8 below the end of the lines.
+  EXPECT_EQ(draws[2].text, "Bye");
+  EXPECT_EQ(draws[2].x, (200 - 18) / 2);
+  EXPECT_EQ(draws[2].y, 48 + 14 + 14 + 8);
+}
+
+TEST(DialogDraw, ABoxImageIsNineSlicedIntoTheBoxInsets) {
+  DialogFixture f;
+  Picture box(30, 30);
+  Dialog dialog(&box, nullptr, 1, false, "", "", "", 0);
+  dialog.mBoxInsets = DialogInsets{4, 5, 6, 7};
+  dialog.Resize(0, 0, 100, 100);
+  RecordingImage screen(640, 480);
+  Graphics g(&screen);
+  dialog.Draw(&g);
+  ASSERT_GE(screen.ops.size(), 4u);
+  // The four corners first: top-left at the box's corner, bottom-right ending at the inset edge.
+  EXPECT_EQ(screen.ops[0].rect, Rect(4, 5, 10, 10));
+  EXPECT_EQ(screen.ops[3].rect, Rect(84, 83, 10, 10));
+  EXPECT_EQ(screen.ops[0].source, &box);
+}
+
+TEST(DialogButtonDraw, PressedShiftsThePictureAndTheLabelByThePressedOffset) {
+  for (bool pressed : {false, true}) {
+    RecordingImage screen(640, 480);
+    Graphics g(&screen);
+    Picture component(30, 30);
+    DialogButton button(1000, &component, nullptr);
+    TestFont font;
+    button.SetFont(&font);
+    button.mLabel = "OK";
+    button.mWidth = 60;
+    button.mHeight = 24;
+    button.mIsOver = pressed;
+    button.mIsDown = pressed;
+    button.SetColor(0, Color(1, 1, 1));
+    button.SetColor(1, Color(2, 2, 2));
+    button.Draw(&g);
+    ASSERT_FALSE(screen.ops.empty());
+    int shift = pressed ? 1 : 0;
+    EXPECT_EQ(screen.ops[0].rect.mX, shift);
+    EXPECT_EQ(screen.ops[0].rect.mY, shift);
+    auto& labels = *static_cast<TestFont*>(button.mLabelFont)->draws;
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].x, (60 - 12) / 2);
+    EXPECT_EQ(labels[0].y, (24 - 10 / 6 - 0 - 1 + 10) / 2);
+    EXPECT_EQ(labels[0].transX, static_cast<float>(shift));
+    EXPECT_EQ(labels[0].color, pressed ? Color(2, 2, 2) : Color(1, 1, 1));
+    // The context is handed back where it was.
+    EXPECT_EQ(g.transX, 0.0f);
+  }
+}
+
+TEST(DialogButtonDraw, CelsOfTheComponentImagePickTheState) {
+  RecordingImage screen(640, 480);
+  Graphics g(&screen);
+  Picture component(90, 90);
+  DialogButton button(1000, &component, nullptr);
+  button.mWidth = 30;
+  button.mHeight = 30;
+  button.mNormalCel = Rect(0, 0, 30, 30);
+  button.mOverCel = Rect(30, 0, 30, 30);
+  button.mDownCel = Rect(60, 0, 30, 30);
+  button.mDisabledCel = Rect(0, 30, 30, 30);
+  struct {
+    bool over, down, disabled;
+    int celX, celY;
+  } cases[] = {{false, false, false, 0, 0},
+               {true, false, false, 30, 0},
+               {true, true, false, 60, 0},
+               {true, true, true, 0, 30}};
+  for (const auto& c : cases) {
+    screen.ops.clear();
+    button.mIsOver = c.over;
+    button.mIsDown = c.down;
+    button.mDisabled = c.disabled;
+    button.Draw(&g);
+    ASSERT_FALSE(screen.ops.empty());
+    EXPECT_EQ(screen.ops[0].sourceRect.mX, c.celX);
+    EXPECT_EQ(screen.ops[0].sourceRect.mY, c.celY);
+  }
 }
 
 TEST(DialogColors, ButtonLabelsFollowTheDialogsColoursThreeAndFour) {
@@ -341,6 +441,27 @@ TEST(WaitForResult, SurvivesTheDialogBeingDeletedInsideThePump) {
   };
   EXPECT_EQ(dialog->WaitForResult(true), 1001);
   EXPECT_TRUE(f.app.closedDialogs.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialogFonts, MissingFontsBecomeTheDefaultFaceAndGivenOnesAreCopied) {
+  FakeApp app;
+  Dialog dialog(nullptr, nullptr, 1, true, "Header", "", "", 0);
+  EXPECT_EQ(dialog.mHeaderFont, nullptr);
+  int height = dialog.GetPreferredHeight(300);
+  ASSERT_NE(dialog.mHeaderFont, nullptr);
+  ASSERT_NE(dialog.mLinesFont, nullptr);
+  // 14 points for the header, 12 for the lines.
+  EXPECT_GT(dialog.mHeaderFont->GetHeight(), dialog.mLinesFont->GetHeight());
+  EXPECT_GT(height, 48);
+
+  TestFont font;
+  dialog.SetHeaderFont(&font);
+  EXPECT_NE(dialog.mHeaderFont, &font);
+  EXPECT_EQ(dialog.mHeaderFont->GetHeight(), 14);
 }
 
 } // namespace

@@ -71,6 +71,19 @@ TEST_F(KernelModules, DisplayAndSoundArePresentAndMergeLaterRegistrations) {
   EXPECT_TRUE(FreeLibrary(ddraw));
 }
 
+// Registered from a file nothing else refers to: the platform library is linked whole.
+TEST_F(KernelModules, SystemLibrariesOfferWhatTheLayerImplements) {
+  HMODULE shell = LoadLibraryA("shell32.dll");
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(GetProcAddress(shell, "SHGetFolderPathA"), reinterpret_cast<FARPROC>(&SHGetFolderPathA));
+  EXPECT_TRUE(FreeLibrary(shell));
+  HMODULE version = LoadLibraryA("VERSION.dll");
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(GetProcAddress(version, "GetFileVersionInfoSizeA"),
+            reinterpret_cast<FARPROC>(&GetFileVersionInfoSizeA));
+  EXPECT_TRUE(FreeLibrary(version));
+}
+
 TEST_F(KernelModules, HiddenModulesDoNotLoad) {
   setenv("KIVO_HIDE_MODULES", "bass.dll, DSOUND.dll,kernel-test", 1);
   SetLastError(0);

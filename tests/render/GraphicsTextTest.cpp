@@ -336,8 +336,9 @@ TEST(Graphics3D, QuadsBecomeStripsWithTheirTextureCoordinates) {
   g.DrawDualTextureQuad(&picture, &picture, q, 0.1f, 0.2f, 0.3f, 0.4f);
   EXPECT_EQ(target.dual, 1);
 
-  _D3DMATRIX* none = nullptr;
-  g.Begin3DTransforms(*none, *none, *none);
+  float storage[16] = {};
+  const auto& matrix = *reinterpret_cast<const _D3DMATRIX*>(storage);
+  g.Begin3DTransforms(matrix, matrix, matrix);
   g.End3DTransforms();
   EXPECT_EQ(target.begins, 1);
   EXPECT_EQ(target.ends, 1);

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace Kivo {
 
@@ -40,6 +41,7 @@ public:
   };
 
   HeadlessHost();
+  ~HeadlessHost() override;
 
   // The running host when it is this one, else null.
   static HeadlessHost* Active();
@@ -58,6 +60,8 @@ public:
   bool MouseCaptured() const;
   // Runs the audio callback for `frames` frames into `out` (silence when no audio is open).
   void PullAudio(std::vector<std::int16_t>& out, int frames);
+  // Whether open, unpaused audio is drained at the clock's pace on its own (on by default).
+  void SetAudioAutoConsume(bool on);
 
   const char* Name() const override { return "headless"; }
   HostDisplayMode DesktopMode() const override;
@@ -96,6 +100,7 @@ public:
 
 private:
   bool NextAnswer(HostMessageBoxAnswer& answer);
+  void ConsumeAudio();
 
   mutable std::mutex mMutex;
   std::condition_variable_any mWakeup;
@@ -116,11 +121,15 @@ private:
   std::string mClipboard;
   std::deque<std::string> mAnswers;
   std::string mAnswersFromEnvironment;
-  bool mAnswersSeen = false;
   std::vector<ShownMessageBox> mShownBoxes;
+  std::mutex mAudioMutex;
   HostAudioSpec mAudioSpec;
   HostAudioCallback mAudio;
   bool mAudioPaused = true;
+  bool mAudioStop = false;
+  bool mAudioAutoConsume = true;
+  std::uint64_t mAudioFramesDue = 0; // in thousandths of a frame
+  std::thread mAudioThread;
 };
 
 } // namespace Kivo

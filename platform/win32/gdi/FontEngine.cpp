@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -61,7 +62,18 @@ FaceMatch MatchFace(const std::string& face, bool bold, bool italic, bool monosp
     return found->second;
   }
   FaceMatch match;
-  static FcConfig* config = FcInitLoadConfigAndFonts();
+  static FcConfig* config = [] {
+    FcConfig* loaded = FcInitLoadConfigAndFonts();
+    // Give fontconfig its memory back at exit; nothing matches faces after main returns.
+    std::atexit([] {
+      if (config != nullptr) {
+        FcConfigDestroy(config);
+        config = nullptr;
+      }
+      FcFini();
+    });
+    return loaded;
+  }();
   FcPattern* pattern = FcPatternCreate();
   if (config != nullptr && pattern != nullptr) {
     if (!face.empty()) {

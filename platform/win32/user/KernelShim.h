@@ -1,0 +1,15 @@
+// The kernel calls the user layer uses, with the error codes it sets.
+#pragma once
+
+#include "platform/win32/Kernel.h"
+
+namespace Kivo::User {
+constexpr DWORD kErrorInvalidParameter = ERROR_INVALID_PARAMETER;
+constexpr DWORD kErrorAlreadyExists = ERROR_ALREADY_EXISTS;
+constexpr DWORD kErrorInvalidHandle = ERROR_INVALID_HANDLE;
+constexpr DWORD kErrorAccessDenied = ERROR_ACCESS_DENIED;
+constexpr DWORD kErrorInvalidWindowHandle = 1400;
+constexpr DWORD kErrorCannotFindWindowClass = 1407;
+constexpr DWORD kErrorClassAlreadyExists = 1410;
+constexpr DWORD kErrorClipboardNotOpen = 1418;
+} // namespace Kivo::User

@@ -1,0 +1,127 @@
+// The single-instance lock and hand-over between two processes of the same user.
+#include "UserTestSupport.h"
+
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace UserTest;
+
+namespace {
+
+class SingleInstance : public WindowTest {
+protected:
+  // Runs `body` in a child process and returns its exit code (the child never runs the
+  // parent's exit handlers).
+  template <typename Body> int InChild(Body body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+  }
+
+  // Pumps for up to a second of real time for messages of the given id.
+  std::vector<Record> WaitFor(UINT message) {
+    KivoClock::UseRealTime();
+    for (int i = 0; i < 100 && Only({message}).empty(); ++i) {
+      MSG msg;
+      if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&msg);
+      } else {
+        usleep(10000);
+      }
+    }
+    Pump();
+    return Only({message});
+  }
+
+  std::string Folder() { return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kivo"; }
+};
+
+TEST_F(SingleInstance, SecondProcessFindsTheLockAndRaisesTheFirst) {
+  HWND hwnd = MakeWindow();
+  UINT notify = RegisterWindowMessageA("NotifyKivoTest");
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, "KivoTestMutex");
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+
+  int child = InChild([] {
+    HANDLE second = CreateMutexA(nullptr, TRUE, "KivoTestMutex");
+    if (second == nullptr || GetLastError() != DWORD(ERROR_ALREADY_EXISTS)) {
+      return 1;
+    }
+    // A message the first instance never registered does not reach it; the payload never crosses.
+    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("SomethingElse"), 1, 2);
+    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("NotifyKivoTest"), 5, 7);
+    return 0;
+  });
+  ASSERT_EQ(child, 0);
+  std::vector<Record> got = WaitFor(notify);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].hwnd, hwnd);
+  EXPECT_EQ(got[0].wParam, WPARAM{0});
+  EXPECT_EQ(got[0].lParam, LPARAM{0});
+  CloseHandle(mutex);
+}
+
+TEST_F(SingleInstance, ClosingTheHandleReleasesTheLock) {
+  HANDLE first = CreateMutexA(nullptr, TRUE, "KivoReleaseMutex");
+  ASSERT_NE(first, nullptr);
+  HANDLE again = CreateMutexA(nullptr, TRUE, "KivoReleaseMutex");
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << "in the same process too";
+  CloseHandle(again);
+  ASSERT_TRUE(CloseHandle(first));
+  EXPECT_EQ(InChild([] {
+              CreateMutexA(nullptr, TRUE, "KivoReleaseMutex");
+              return GetLastError() == DWORD(ERROR_SUCCESS) ? 0 : 1;
+            }),
+            0);
+}
+
+TEST_F(SingleInstance, NamesNeverBecomePaths) {
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, "../../escape/Global\\x");
+  ASSERT_NE(mutex, nullptr);
+  std::string folder = Folder();
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/../../escape"));
+  bool lockFound = false;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find('/'), std::string::npos);
+    if (name.rfind("______escape_Global_x-", 0) == 0 && entry.path().extension() == ".lock") {
+      lockFound = true;
+    }
+    if (entry.path().extension() == ".sock") {
+      struct stat socketInfo {};
+      ASSERT_EQ(lstat(entry.path().c_str(), &socketInfo), 0);
+      EXPECT_EQ(socketInfo.st_mode & 0777, 0600u);
+    }
+  }
+  EXPECT_TRUE(lockFound);
+  CloseHandle(mutex);
+  // Names that differ only in replaced characters are different mutexes.
+  HANDLE a = CreateMutexA(nullptr, TRUE, "Game Mutex");
+  HANDLE b = CreateMutexA(nullptr, TRUE, "Game_Mutex");
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+  CloseHandle(a);
+  CloseHandle(b);
+}
+
+TEST_F(SingleInstance, UnnamedMutexesNeverExistAlready) {
+  HANDLE a = CreateMutexA(nullptr, TRUE, nullptr);
+  HANDLE b = CreateMutexA(nullptr, TRUE, nullptr);
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+  CloseHandle(a);
+  CloseHandle(b);
+}
+
+} // namespace
