@@ -1,6 +1,6 @@
 // Weak stand-ins for kernel calls whose definitions have not landed yet; the kernel's own
 // definitions replace them at link time.
-#include "platform/win32/user/KernelShim.h"
+#include "platform/win32/user/UserErrors.h"
 
 #include "platform/win32/kernel/Clock.h"
 
