@@ -6,9 +6,43 @@
 
 #include <algorithm>
 
+#if __has_include("render/DDImage.h")
+#include "render/DDImage.h"
+#define KIVO_WIDGETS_HAVE_DDIMAGE 1
+#endif
+
 namespace Kivo {
 
 namespace {
+
+// The screen image's pixels stay locked for the whole pass, so the software draws do not lock
+// and unlock the surface once each.
+class PassLock {
+public:
+  explicit PassLock(Image* image) {
+#ifdef KIVO_WIDGETS_HAVE_DDIMAGE
+    mImage = dynamic_cast<DDImage*>(image);
+    mLocked = mImage != nullptr && mImage->LockPixels();
+#else
+    (void)image;
+#endif
+  }
+  ~PassLock() {
+#ifdef KIVO_WIDGETS_HAVE_DDIMAGE
+    if (mLocked) {
+      mImage->UnlockPixels();
+    }
+#endif
+  }
+  PassLock(const PassLock&) = delete;
+  PassLock& operator=(const PassLock&) = delete;
+
+private:
+#ifdef KIVO_WIDGETS_HAVE_DDIMAGE
+  DDImage* mImage = nullptr;
+  bool mLocked = false;
+#endif
+};
 
 constexpr int KEY_TAB = 9;
 constexpr int KEY_CONTROL = 17;
@@ -391,6 +425,7 @@ bool WidgetManager::DrawDirtyWidgets() {
   mLowestPendingPriority = NO_OVERLAY_PRIORITY;
   Graphics graphics(mImage);
   mCurrentGraphics = &graphics;
+  PassLock lock(mImage);
   bool drew = false;
   if (dirtyCount > 0) {
     Graphics base(graphics);

@@ -431,3 +431,77 @@ TEST(GdiWindow, WindowDCsMeasureAndDrawWithOrWithoutAProvider) {
 }
 
 } // namespace
+
+namespace {
+
+// Ink bounds of a canvas: the columns and rows that differ from white.
+RECT InkBounds(const DibCanvas& canvas) {
+  RECT r{canvas.width, canvas.height, -1, -1};
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      if (canvas.At(x, y) != 0xFFFFFF) {
+        r.left = std::min<LONG>(r.left, x);
+        r.top = std::min<LONG>(r.top, y);
+        r.right = std::max<LONG>(r.right, x + 1);
+        r.bottom = std::max<LONG>(r.bottom, y + 1);
+      }
+    }
+  }
+  return r;
+}
+
+TEST(GdiDraw, DrawTextAlignsInsideItsRectangleAndClipsToIt) {
+  HFONT font = MakeFont("Arial", -16);
+  DibCanvas canvas(200, 100, font);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  int width = TextWidth(font, "Mid");
+  int cell = Metrics(font).tmHeight;
+
+  struct Case {
+    UINT format;
+    int expectedLeft; // of the text cell
+    int expectedTop;
+  } cases[] = {
+      {DT_LEFT | DT_TOP | DT_SINGLELINE, 20, 10},  {DT_CENTER | DT_SINGLELINE, 20 + (160 - width) / 2, 10},
+      {DT_RIGHT | DT_SINGLELINE, 180 - width, 10}, {DT_VCENTER | DT_SINGLELINE, 20, 10 + (80 - cell) / 2},
+      {DT_BOTTOM | DT_SINGLELINE, 20, 90 - cell},
+  };
+  for (const Case& c : cases) {
+    canvas.Fill(WHITE_BRUSH);
+    char text[] = "Mid";
+    RECT rect{20, 10, 180, 90};
+    EXPECT_EQ(DrawTextA(canvas.dc, text, -1, &rect, c.format | DT_NOPREFIX), cell);
+    RECT ink = InkBounds(canvas);
+    ASSERT_GE(ink.right, 0) << c.format;
+    EXPECT_GE(ink.left, c.expectedLeft) << c.format;
+    EXPECT_LE(ink.left, c.expectedLeft + 3) << c.format;
+    EXPECT_LE(ink.right, c.expectedLeft + width + 1) << c.format;
+    EXPECT_GE(ink.top, c.expectedTop) << c.format;
+    EXPECT_LE(ink.bottom, c.expectedTop + cell) << c.format;
+  }
+
+  // Text running past the rectangle is cut at its edge unless DT_NOCLIP.
+  char longText[] = "Wide Wide Wide Wide";
+  for (UINT noClip : {0u, DT_NOCLIP}) {
+    canvas.Fill(WHITE_BRUSH);
+    RECT rect{10, 10, 40, 40};
+    DrawTextA(canvas.dc, longText, -1, &rect, DT_SINGLELINE | DT_NOPREFIX | noClip);
+    RECT ink = InkBounds(canvas);
+    if (noClip) {
+      EXPECT_GT(ink.right, 40);
+    } else {
+      EXPECT_LE(ink.right, 40);
+    }
+  }
+
+  // Word breaking puts the second word on the second line.
+  canvas.Fill(WHITE_BRUSH);
+  char words[] = "Mid Mid";
+  RECT narrow{0, 0, width + 4, 100};
+  EXPECT_EQ(DrawTextA(canvas.dc, words, -1, &narrow, DT_WORDBREAK | DT_NOPREFIX), 2 * cell);
+  EXPECT_GT(InkBounds(canvas).bottom, cell);
+  EXPECT_LE(InkBounds(canvas).right, width + 4);
+  DeleteObject(font);
+}
+
+} // namespace

@@ -62,6 +62,13 @@ TEST(ImageFontMetrics, LayersGiveTheMetricsAndWidths) {
   EXPECT_EQ(font->StringWidth("AVB A"), 10 + 12 + 8 + 5 + 10);
   EXPECT_EQ(font->StringWidth(""), 0);
   EXPECT_EQ(font->CharWidth('Z'), 0);
+
+  // Bytes of the upper half index the tables unsigned.
+  FontMaker upper;
+  auto cyrillic = upper.Make("LayerSetCharWidths Main ('\xC0' '\xFF') (7 9);\nSetCharMap ('\xE0') ('\xC0');");
+  EXPECT_EQ(cyrillic->CharWidth('\xC0'), 7);
+  EXPECT_EQ(cyrillic->CharWidth('\xE0'), 7);
+  EXPECT_EQ(cyrillic->StringWidth("\xFF\xC0"), 16);
 }
 
 TEST(ImageFontMetrics, KerningAndSpacingPullTheNextGlyphCloser) {

@@ -85,10 +85,10 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, 
     break;
   case CREATE_ALWAYS:
   case OPEN_ALWAYS: {
-    const int keep = creation == CREATE_ALWAYS ? O_TRUNC : 0;
+    const int truncate = creation == CREATE_ALWAYS ? O_TRUNC : 0;
     // Open an existing file first, so that the caller learns whether it was there.
     for (int attempt = 0; attempt < 8 && descriptor < 0; ++attempt) {
-      descriptor = open(path.c_str(), flags | keep);
+      descriptor = open(path.c_str(), flags | truncate);
       if (descriptor >= 0) {
         existed = true;
         break;
