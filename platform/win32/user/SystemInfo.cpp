@@ -144,3 +144,9 @@ void CoUninitialize() {
     --tComInitialisations;
   }
 }
+
+namespace {
+// Programs look GetLastInputInfo up in user32.dll, since older systems lack it.
+[[maybe_unused]] const bool gUser32Registered =
+    KivoRegisterModule("user32.dll", {{"GetLastInputInfo", reinterpret_cast<FARPROC>(&GetLastInputInfo)}});
+} // namespace
