@@ -1,0 +1,340 @@
+// The one application object: owns the windows, the display, the widget tree, sound and music,
+// the string table and the main loop, and offers the engine's shell services as virtual operations.
+#pragma once
+
+#include "framework/AppServices.h"
+#include "platform/win32/Windows.h"
+#include "render/Ratio.h"
+#include "render/Rect.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Kivo {
+
+class WidgetManager;
+class ResourceManager;
+class DDInterface;
+class SoundManager;
+class MusicInterface;
+class Dialog;
+class WidgetContainer;
+
+class KivoAppBase : public AppServices {
+public:
+  KivoAppBase();
+  KivoAppBase(const KivoAppBase&) = delete;
+  KivoAppBase& operator=(const KivoAppBase&) = delete;
+  ~KivoAppBase() override;
+
+  // String table.
+  std::string LookupString(const std::string& id, const std::string& defaultText) const;
+  void DefineString(const std::string& id, const std::wstring& text);
+
+  // Main loop (1 ms timer resolution, fixed update step).
+  virtual bool TimingStep(bool allowSleep);
+  virtual void UpdateOnce();
+  virtual bool ProcessUpdate();
+  virtual void UpdateSmooth(float fraction);
+  virtual void OnContentLoaded() {}
+  virtual MusicInterface* ChooseMusicInterface(HWND window);
+  virtual void OnInitDone() {}
+  virtual void OnShutdownBegin() {}
+  virtual void OnRunLoopDone() {}
+  virtual void LoadContent() {}
+  virtual void SaveSettings();
+  virtual void LoadSettings();
+  virtual Dialog* NewDialog(int dialogId, bool modal, const std::string& header, const std::string& lines,
+                            const std::string& footer, int buttonMode);
+  virtual void OnBeforeDisplayInit() {}
+  virtual void BeginPopup();
+  virtual void EndPopup();
+  virtual int ShowMessageBoxWide(const std::wstring& text, const std::wstring& caption, UINT type);
+  virtual int ShowMessageBox(const std::string& text, const std::string& caption, UINT type);
+  virtual void ShowErrorBoxWide(const std::wstring& text);
+  virtual void ShowErrorBox(const std::string& text);
+  virtual void LogScreenSaverError(const std::string& text);
+  virtual void DeferDelete(WidgetContainer* object);
+  virtual void OnUrlOpenTimedOut(const std::string& address);
+  virtual void OnUrlOpenConfirmed(const std::string& address);
+  virtual bool OpenUrlInBrowser(const std::string& address, bool quitAfter);
+  virtual std::string GetProductVersion(const std::string& path);
+  virtual void ShutdownApp();
+  virtual void OnDisplayResetBegin() {}
+  virtual void OnDisplayResetEnd() {}
+  virtual bool OverrideChangeDirectory(const std::string&) { return false; }
+  virtual void PlaySoundPanned(int id, int pan);
+  virtual void PlaySound(int id);
+  virtual void StopAllSounds();
+  virtual double GetMasterVolume();
+  virtual double GetMusicVolume();
+  virtual double GetSfxVolume();
+  virtual bool IsMuted();
+  virtual void SetMasterVolume(double volume);
+  virtual void SetMusicVolume(double volume);
+  virtual void SetSfxVolume(double volume);
+  virtual void Mute(bool automatic);
+  virtual void Unmute(bool automatic);
+  virtual void SetSongVolumeCap(int songId, double volume);
+  virtual double LoadingProgress();
+  virtual Dialog* ShowDialog(int dialogId, bool modal, const std::string& header, const std::string& lines,
+                             const std::string& footer, int buttonMode);
+  virtual Dialog* GetDialog(int dialogId);
+  virtual void AddDialog(Dialog* dialog);
+  virtual void AddDialogWithId(int dialogId, Dialog* dialog);
+  virtual bool CloseDialogObject(Dialog* dialog);
+  bool CloseDialog(int dialogId) override;
+  virtual bool CloseDialogFull(int dialogId, bool removeWidget, bool deleteIt);
+  virtual int DialogCount();
+  virtual void OnModalDialogOpened() {}
+  virtual void OnModalDialogClosed() {}
+  virtual void OnAppActivated() {}
+  virtual void OnAppDeactivated() {}
+  virtual void OnCloseRequest() {}
+  virtual void OnHardwareTestResult() {}
+  virtual void RefreshCursor();
+  virtual void SetWindowed(bool wantWindowed);
+  virtual bool HandleDeveloperKey(int) { return false; }
+  virtual bool DrawFrame();
+  virtual void PresentScreen(const Rect* clip);
+  virtual void OnBeforeLoadSettings() {}
+  virtual void RunLoop();
+  bool PumpStep(bool* updated) override;
+  virtual bool PumpUntilUpdate();
+
+  // Dialog listener part: the first and second dialog buttons become button events.
+  void OnDialogButtonDown(int dialogId, int buttonId) override;
+  void OnDialogButtonClicked(int dialogId, int buttonId) override;
+
+  // Hardware-acceleration state reported by the display.
+  bool HardwareTestPassed() const;
+  bool HardwareTestRecommends3D() const;
+  bool IsHardware3DOn() const override;
+  void SetCursorKind(int kind) override;
+
+  void AccumulateFrameTime();
+  void ResetFrameTiming();
+  void RunDeferredDeletes();
+  void CheckIdle(DWORD now);
+  void LaunchLoadingThread();
+  void LaunchCursorThread();
+  void AwaitLoadingThread();
+  void PutTextOnClipboard(const std::string& text);
+  void ResetKeyStates();
+  void UpdateActiveState();
+  bool ProcessQueuedMessage();
+  void EnableCustomCursors(bool on);
+  void PurgeUnusedSharedImages();
+
+  // Typed registry access under HKCU\SOFTWARE\<registryKey>; a name with a backslash names a subkey value.
+  bool WriteRegistryValue(const std::string& name, DWORD type, const BYTE* data, DWORD length);
+  bool WriteRegistryString(const std::string& name, const std::string& text);
+  bool WriteRegistryInteger(const std::string& name, int value);
+  bool WriteRegistryBoolean(const std::string& name, bool value);
+  bool ReadRegistryValue(const std::string& name, DWORD* type, BYTE* data, DWORD* length);
+  bool ReadRegistryInteger(const std::string& name, int* value);
+  bool ReadRegistryBoolean(const std::string& name, bool* value);
+  void EraseRegistryValue(const std::string& name);
+
+  // Configuration; a derived application may change it in its constructor.
+  std::string productName = "Product";
+  std::string title = "KivoApp";
+  std::string productVersion;
+  std::string registryKey;
+  std::string captionPrefix;
+  std::string dataFolderGroup;
+  std::string changeDirectory;
+  int width = 640;
+  int height = 480;
+  int fullScreenDepth = 32;
+  bool windowed = true;
+  int preferredX = -1;
+  int preferredY = -1;
+  int updatePeriod = 10;
+  double updateSpeed = 1.0;
+  double musicVolume = 0.85;
+  double sfxVolume = 0.85;
+  bool customCursorsEnabled = false;
+  bool waitForVSync = false;
+  bool enforceSingleInstance = true;
+  bool autoEnable3D = true;
+  bool forceHardwareTest = false;
+  int minVideoMemoryMB = 6;
+  int recommendedVideoMemoryMB = 14;
+  Ratio hackAspect{4, 3};
+  bool widenToAspect = false;
+  bool useHackAspect = false;
+  bool pageFlipAllowed = true;
+  int refreshRate = 100;
+
+  // Owned objects and handles.
+  WidgetManager* widgetManager = nullptr;
+  ResourceManager* resourceManager = nullptr;
+  DDInterface* display = nullptr;
+  SoundManager* soundManager = nullptr;
+  MusicInterface* musicInterface = nullptr;
+  HWND hwnd = nullptr;
+  HWND invisibleWindow = nullptr;
+  HANDLE instanceMutex = nullptr;
+  UINT notifyMessage = 0;
+  HMODULE versionModule = nullptr;
+  HMODULE ddrawModule = nullptr;
+  HMODULE dsoundModule = nullptr;
+  std::map<std::string, std::wstring> stringTable;
+  std::list<MSG> messageQueue;
+  struct DeferredDelete {
+    int depth;
+    WidgetContainer* object;
+  };
+  std::list<DeferredDelete> deferredDeletes;
+
+  // Start-up and shutdown state.
+  DWORD mainThreadId = 0;
+  DWORD startTick = 0;
+  std::atomic<bool> quitting{false};
+  std::atomic<bool> leaveNestedLoops{false};
+  std::atomic<bool> shutdownRequested{false};
+  bool initialized = false;
+  bool crashMode = false;
+  bool screenSaverMode = false;
+  bool settingsLoaded = false;
+  bool loopRunning = false;
+  bool inProgressAtStart = false;
+  double savedMusicVolume = 0;
+  double savedSfxVolume = 0;
+
+  // Main-loop timing.
+  double timeAccumulator = 0;
+  DWORD lastTimingTick = 0;
+  int pumpState = 0;
+  int pumpDepth = 0;
+  int updatesInARow = 0;
+  bool updatedSinceDraw = true;
+  bool drawingFrame = false;
+  int frameStepMode = 0;
+  int updateCount = 0;
+  int changedUpdateCount = 0;
+  int drawCount = 0;
+  int sleepCount = 0;
+  int presentCount = 0;
+  int drawTime = 0;
+  DWORD lastPresentTime = 0;
+  int lastPresentDuration = 0;
+  DWORD nextFrameTime = 0;
+  bool forcePresent = false;
+  DWORD lastModeChangeTime = 0;
+  DWORD lastInputTime = 0;
+  DWORD lastIdleCheck = 0;
+  // Idle rule: no updates, drawing or presents while the system screen saver could start.
+  bool idleFrozen = false;
+  bool displayLost = false;
+  DWORD lastRecreateTick = 0;
+  DWORD lastIdleRefresh = 0;
+  bool screenSaverActiveCached = true;
+  DWORD idleThreshold = 60000;
+  DWORD lastFastForwardDraw = 0;
+  bool fastForwardStarted = false;
+  bool minimized = false;
+  bool isWindowedNow = true;
+  bool fullScreenFailed = false;
+  bool active = true;
+  bool hasFocus = true;
+  bool sizeMinimized = false;
+  bool windowDisabled = false;
+  bool ctrlDown = false;
+  bool altDown = false;
+  bool forcedFullScreen = false;
+  bool mouseInWindow = false;
+  DWORD lastTimerTick = 0;
+  DWORD timerRunStart = 0;
+  bool developerKeysEnabled = false;
+  bool demoClosing = false;
+
+  // Demo playback fields; recording and playback set them.
+  bool playingDemo = false;
+  bool recordingDemo = false;
+  bool demoPaused = false;
+  int demoTargetUpdate = 0;
+  bool demoFastForward = false;
+  bool demoStepDraw = false;
+  bool demoFastForwardMuted = false;
+  std::string demoFileName;
+
+  // Loading and cursor threads: cross-thread flags.
+  std::atomic<bool> loadingStarted{false};
+  std::atomic<bool> loadingDone{false};
+  bool loadingNoticed = false;
+  bool loadingPacing = false;
+  std::atomic<bool> cursorThreadRunning{false};
+  int expectedLoadingTasks = 0;
+  std::atomic<int> completedLoadingTasks{0};
+
+  // Sound front.
+  int muteCount = 0;
+  int autoMuteCount = 0;
+  bool popupActive = false;
+
+  // Dialog registry and web addresses.
+  std::map<int, Dialog*> dialogMap;
+  std::list<Dialog*> dialogList;
+  bool urlPending = false;
+  bool quitAfterUrl = false;
+  std::string pendingUrl;
+  DWORD urlTime = 0;
+
+  int cursorKind = 0;
+
+  // Hardware-acceleration bookkeeping read at destruction.
+  bool threeDChangedThisSession = false;
+
+protected:
+  // The wanted cursor position of the cursor thread (demo playback replaces it).
+  virtual POINT CursorThreadWantedPosition();
+
+protected:
+  // Demo recording and playback hooks of the loop; without a demo they answer as a live run.
+  void ReplayDemoEvents();
+  bool DemoLoadingDoneReplayed() const;
+  int DemoLastUpdate() const;
+  void RecordLoadingDone();
+
+private:
+  void NoticeLoadingDone();
+  static void LoadingThreadBody(void* app);
+  static void CursorThreadBody(void* app);
+  void AskHardwareAccelerationQuestions();
+
+  // The application's use of the display, which does not exist before the main window is built.
+  int DisplayRefreshPeriod() const;
+  bool D3DFrameTroubled() const;
+  void SetDisplay3DFlag(bool on);
+  // False when the display has no DirectDraw object.
+  bool DisplayFlipToGDISurface();
+  void DisplayRestoreMode();
+  POINT DisplayCursorPosition() const;
+  void DisplayMoveCursor(POINT position);
+  void DisplaySetPendingCursor(POINT position);
+  void DestroyDisplay();
+  // The size of the drawing area in window pixels.
+  SIZE DisplayWindowSize() const;
+  void ProcessTimerMessage();
+  void ProcessMouseMessage(const MSG& msg);
+  void DeleteSharedImages();
+
+  using GetFileVersionInfoSizeFn = DWORD (*)(LPCSTR, LPDWORD);
+  using GetFileVersionInfoFn = BOOL (*)(LPCSTR, DWORD, DWORD, LPVOID);
+  using VerQueryValueFn = BOOL (*)(LPCVOID, LPCSTR, LPVOID*, UINT*);
+  bool versionFunctionsLooked = false;
+  GetFileVersionInfoSizeFn getFileVersionInfoSize = nullptr;
+  GetFileVersionInfoFn getFileVersionInfo = nullptr;
+  VerQueryValueFn verQueryValue = nullptr;
+};
+
+// The process-wide application, set by the constructor and cleared by the destructor.
+extern KivoAppBase* gKivoApp;
+
+} // namespace Kivo

@@ -1,0 +1,166 @@
+// Typed registry values under HKCU\SOFTWARE\<registry key>, and the engine's saved settings.
+#include "framework/KivoAppBase.h"
+
+#include "framework/Common.h"
+
+#include <cstring>
+
+namespace Kivo {
+
+namespace {
+
+// "Test3D\RuntimeError" names the value "RuntimeError" of the subkey "Test3D".
+void SplitValueName(const std::string& registryKey, const std::string& name, std::string* keyPath,
+                    std::string* valueName) {
+  *keyPath = "SOFTWARE\\" + RemoveTrailingSlash(registryKey);
+  size_t slash = name.rfind('\\');
+  if (slash == std::string::npos) {
+    *valueName = name;
+  } else {
+    *keyPath += "\\" + name.substr(0, slash);
+    *valueName = name.substr(slash + 1);
+  }
+}
+
+} // namespace
+
+bool KivoAppBase::WriteRegistryValue(const std::string& name, DWORD type, const BYTE* data, DWORD length) {
+  if (registryKey.empty()) {
+    return false;
+  }
+  std::string keyPath;
+  std::string valueName;
+  SplitValueName(registryKey, name, &keyPath, &valueName);
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS) {
+    DWORD disposition = 0;
+    char keyClass[] = "Key";
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, keyClass, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        &disposition) != ERROR_SUCCESS) {
+      return false;
+    }
+  }
+  bool stored = RegSetValueExA(key, valueName.c_str(), 0, type, data, length) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return stored;
+}
+
+bool KivoAppBase::WriteRegistryString(const std::string& name, const std::string& text) {
+  return WriteRegistryValue(name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>(text.size() + 1));
+}
+
+bool KivoAppBase::WriteRegistryInteger(const std::string& name, int value) {
+  DWORD data = static_cast<DWORD>(value);
+  return WriteRegistryValue(name, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+}
+
+bool KivoAppBase::WriteRegistryBoolean(const std::string& name, bool value) {
+  return WriteRegistryInteger(name, value ? 1 : 0);
+}
+
+bool KivoAppBase::ReadRegistryValue(const std::string& name, DWORD* type, BYTE* data, DWORD* length) {
+  if (registryKey.empty()) {
+    return false;
+  }
+  std::string keyPath;
+  std::string valueName;
+  SplitValueName(registryKey, name, &keyPath, &valueName);
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool read = RegQueryValueExA(key, valueName.c_str(), nullptr, type, data, length) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return read;
+}
+
+bool KivoAppBase::ReadRegistryInteger(const std::string& name, int* value) {
+  DWORD type = 0;
+  BYTE data[4] = {};
+  DWORD length = sizeof(data);
+  if (!ReadRegistryValue(name, &type, data, &length) || type != REG_DWORD || length > sizeof(data)) {
+    return false;
+  }
+  DWORD stored = 0;
+  std::memcpy(&stored, data, sizeof(stored));
+  *value = static_cast<int>(stored);
+  return true;
+}
+
+bool KivoAppBase::ReadRegistryBoolean(const std::string& name, bool* value) {
+  int stored = 0;
+  if (!ReadRegistryInteger(name, &stored)) {
+    return false;
+  }
+  *value = stored != 0;
+  return true;
+}
+
+void KivoAppBase::EraseRegistryValue(const std::string& name) {
+  if (registryKey.empty()) {
+    return;
+  }
+  std::string keyPath;
+  std::string valueName;
+  SplitValueName(registryKey, name, &keyPath, &valueName);
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, valueName.c_str());
+    RegCloseKey(key);
+  }
+}
+
+void KivoAppBase::LoadSettings() {
+  settingsLoaded = true;
+  registryKey = LookupString("RegistryKey", registryKey);
+  if (registryKey.empty()) {
+    return;
+  }
+  int value = 0;
+  if (ReadRegistryInteger("MusicVolume", &value)) {
+    musicVolume = value / 100.0;
+  }
+  if (ReadRegistryInteger("SfxVolume", &value)) {
+    sfxVolume = value / 100.0;
+  }
+  if (ReadRegistryInteger("Muted", &value)) {
+    muteCount = value;
+  }
+  if (ReadRegistryInteger("ScreenMode", &value)) {
+    windowed = value == 0;
+  }
+  if (ReadRegistryInteger("PreferredX", &value)) {
+    preferredX = value;
+  }
+  if (ReadRegistryInteger("PreferredY", &value)) {
+    preferredY = value;
+  }
+  if (ReadRegistryInteger("CustomCursors", &value)) {
+    EnableCustomCursors(value != 0);
+  }
+  bool flag = false;
+  if (ReadRegistryBoolean("WaitForVSync", &flag)) {
+    waitForVSync = flag;
+  }
+  if (ReadRegistryInteger("InProgress", &value)) {
+    inProgressAtStart = value != 0;
+  }
+  if (!screenSaverMode) {
+    WriteRegistryInteger("InProgress", 1);
+  }
+}
+
+void KivoAppBase::SaveSettings() {
+  WriteRegistryInteger("MusicVolume", static_cast<int>(musicVolume * 100));
+  WriteRegistryInteger("SfxVolume", static_cast<int>(sfxVolume * 100));
+  WriteRegistryInteger("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
+  WriteRegistryInteger("ScreenMode", windowed ? 0 : 1);
+  WriteRegistryInteger("PreferredX", preferredX);
+  WriteRegistryInteger("PreferredY", preferredY);
+  WriteRegistryInteger("CustomCursors", customCursorsEnabled ? 1 : 0);
+  WriteRegistryInteger("InProgress", 0);
+  WriteRegistryBoolean("WaitForVSync", waitForVSync);
+}
+
+} // namespace Kivo

@@ -1,0 +1,44 @@
+// Orderly shutdown from any thread, and the music interface the application plays through.
+#include "framework/KivoAppBase.h"
+
+#include "audio/MusicInterface.h"
+
+namespace Kivo {
+
+MusicInterface* KivoAppBase::ChooseMusicInterface(HWND) {
+  return new MusicInterface();
+}
+
+void KivoAppBase::ShutdownApp() {
+  if (mainThreadId != 0 && GetCurrentThreadId() != mainThreadId) {
+    shutdownRequested = true;
+    return;
+  }
+  if (quitting) {
+    return;
+  }
+  leaveNestedLoops = true;
+  quitting = true;
+  OnShutdownBegin();
+  if (playingDemo) {
+    SetMusicVolume(savedMusicVolume);
+    SetSfxVolume(savedSfxVolume);
+  }
+  while (cursorThreadRunning) {
+    Sleep(10);
+  }
+  if (musicInterface != nullptr) {
+    musicInterface->StopAllSongs();
+  }
+  if (!isWindowedNow) {
+    DisplayRestoreMode();
+  }
+  if (hwnd != nullptr) {
+    ShowWindow(hwnd, SW_HIDE);
+  }
+  if (settingsLoaded) {
+    SaveSettings();
+  }
+}
+
+} // namespace Kivo

@@ -1,0 +1,311 @@
+// The application's string table, sound front, settings, dialog registry and shutdown.
+#include "audio/MusicInterface.h"
+#include "audio/SoundInstance.h"
+#include "audio/SoundManager.h"
+#include "framework/Dialog.h"
+#include "framework/KivoAppBase.h"
+#include "framework/WidgetManager.h"
+#include "platform/win32/kernel/Clock.h"
+#include "platform/win32/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class FakeMusic : public Kivo::MusicInterface {
+public:
+  std::vector<double> volumes;
+  int fades = 0;
+  void SetMusicVolume(double volume) override { volumes.push_back(volume); }
+  void UpdateFades() override { ++fades; }
+};
+
+class FakeInstance : public Kivo::SoundInstance {
+public:
+  int pan = 0;
+  bool played = false, looping = true, autoRelease = false;
+  void Release() override {}
+  void SetBaseVolume(double) override {}
+  void SetBasePan(int) override {}
+  void ShiftPitch(double) override {}
+  void SetVolume(double) override {}
+  void SetPan(int value) override { pan = value; }
+  bool Play(bool loop, bool release) override {
+    played = true;
+    looping = loop;
+    autoRelease = release;
+    return true;
+  }
+  void Stop() override {}
+  bool IsPlaying() override { return played; }
+  bool IsReleased() override { return false; }
+  double GetVolume() override { return 1; }
+};
+
+class FakeSounds : public Kivo::SoundManager {
+public:
+  std::vector<FakeInstance> instances = std::vector<FakeInstance>(4);
+  std::vector<double> scales;
+  int stopAlls = 0;
+  double systemVolume = 0.3;
+  bool IsInitialized() override { return true; }
+  Kivo::SoundId LoadSoundByName(const std::string&) override { return -1; }
+  bool LoadSoundAt(unsigned, const std::string&) override { return false; }
+  void ReleaseSound(unsigned) override {}
+  void SetVolumeScale(double scale) override { scales.push_back(scale); }
+  bool SetBaseVolume(unsigned, double) override { return true; }
+  bool SetBasePan(unsigned, int) override { return true; }
+  // Sounds 0..3 exist; others hold nothing.
+  Kivo::SoundInstance* CreateInstance(unsigned id) override {
+    return id < instances.size() ? &instances[id] : nullptr;
+  }
+  void ReleaseAllSounds() override {}
+  void ReleaseAllChannels() override {}
+  double GetSystemVolume() override { return systemVolume; }
+  void SetSystemVolume(double volume) override { systemVolume = volume; }
+  void NoOpHook() override {}
+  void SetWindow(HWND) override {}
+  void StopAll() override { ++stopAlls; }
+  Kivo::SoundId FindFreeSoundId() override { return 0; }
+  int CountLoadedSounds() override { return 4; }
+};
+
+class App : public Kivo::KivoAppBase {
+public:
+  std::vector<int> buttonDowns, buttonClicks;
+  int modalOpened = 0, modalClosed = 0;
+  bool modalLayerPresentAtClose = false;
+  void OnButtonDown(int id) override { buttonDowns.push_back(id); }
+  void OnButtonClicked(int id) override { buttonClicks.push_back(id); }
+  void OnModalDialogOpened() override { ++modalOpened; }
+  void OnModalDialogClosed() override {
+    ++modalClosed;
+    modalLayerPresentAtClose = !widgetManager->mModalLayers.empty();
+  }
+};
+
+TEST(StringTable, LookupReturnsDefinedTextOrTheDefault) {
+  App app;
+  EXPECT_EQ(app.LookupString("DIALOG_BUTTON_OK", "x"), "OK");
+  EXPECT_EQ(app.LookupString("NEW_VERSION_TITLE", "x"), "New Version");
+  EXPECT_EQ(app.LookupString("NOT_DEFINED", "Default \xE9 text"), "Default \xE9 text");
+  app.DefineString("GREETING", L"first");
+  app.DefineString("GREETING", L"second");
+  EXPECT_EQ(app.LookupString("GREETING", ""), "second");
+  EXPECT_EQ(app.demoFileName, "kivoapp.dmo");
+  EXPECT_EQ(Kivo::gKivoApp, &app);
+}
+
+TEST(SoundFront, PlaysOnceWithAutoReleaseAndPan) {
+  App app;
+  auto* sounds = new FakeSounds;
+  app.soundManager = sounds;
+  app.PlaySound(1);
+  app.PlaySoundPanned(2, -3000);
+  app.PlaySound(77); // holds no sound: nothing happens
+  EXPECT_TRUE(sounds->instances[1].played);
+  EXPECT_FALSE(sounds->instances[1].looping);
+  EXPECT_TRUE(sounds->instances[1].autoRelease);
+  EXPECT_EQ(sounds->instances[2].pan, -3000);
+  app.StopAllSounds();
+  EXPECT_EQ(sounds->stopAlls, 1);
+  app.SetMasterVolume(0.6);
+  EXPECT_DOUBLE_EQ(app.GetMasterVolume(), 0.6);
+  EXPECT_DOUBLE_EQ(app.sfxVolume, 0.6);
+}
+
+TEST(SoundFront, MutesNestAndTheSavedFlagCountsOnlyUserMutes) {
+  App app;
+  auto* music = new FakeMusic;
+  auto* sounds = new FakeSounds;
+  app.musicInterface = music;
+  app.soundManager = sounds;
+
+  app.Mute(true);
+  app.Mute(true);
+  app.Unmute(true);
+  EXPECT_TRUE(app.IsMuted());
+  app.SetMusicVolume(0.5);
+  EXPECT_DOUBLE_EQ(music->volumes.back(), 0.0);
+  app.Unmute(true);
+  EXPECT_FALSE(app.IsMuted());
+  EXPECT_DOUBLE_EQ(music->volumes.back(), 0.5);
+  EXPECT_DOUBLE_EQ(sounds->scales.back(), 0.85);
+  app.Unmute(false); // without a mute: stays at zero
+  EXPECT_EQ(app.muteCount, 0);
+  EXPECT_EQ(app.autoMuteCount, 0);
+}
+
+class Settings : public ::testing::Test {
+protected:
+  static DWORD ReadDword(const char* key, const char* value, DWORD* type) {
+    HKEY hkey = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &hkey) != ERROR_SUCCESS) {
+      return 0xDEADBEEF;
+    }
+    DWORD data = 0;
+    DWORD length = sizeof(data);
+    LONG result = RegQueryValueExA(hkey, value, nullptr, type, reinterpret_cast<BYTE*>(&data), &length);
+    RegCloseKey(hkey);
+    return result == ERROR_SUCCESS ? data : 0xDEADBEEF;
+  }
+};
+
+TEST_F(Settings, IntegersAndSubkeyStringsLandUnderTheSoftwareKey) {
+  App app;
+  app.registryKey = "Game\\";
+  ASSERT_TRUE(app.WriteRegistryInteger("MusicVolume", 85));
+  DWORD type = 0;
+  EXPECT_EQ(ReadDword("SOFTWARE\\Game", "MusicVolume", &type), 85u);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+
+  ASSERT_TRUE(app.WriteRegistryString("Test3D\\RuntimeError", "abc"));
+  HKEY sub = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Game\\Test3D", 0, KEY_READ, &sub), ERROR_SUCCESS);
+  char text[16] = {};
+  DWORD length = sizeof(text);
+  ASSERT_EQ(RegQueryValueExA(sub, "RuntimeError", nullptr, &type, reinterpret_cast<BYTE*>(text), &length),
+            ERROR_SUCCESS);
+  RegCloseKey(sub);
+  EXPECT_STREQ(text, "abc");
+  EXPECT_EQ(length, 4u);
+
+  int read = 0;
+  EXPECT_FALSE(app.ReadRegistryInteger("Test3D\\RuntimeError", &read)) << "a string is not an integer";
+  app.EraseRegistryValue("MusicVolume");
+  EXPECT_FALSE(app.ReadRegistryInteger("MusicVolume", &read));
+
+  App keyless;
+  EXPECT_FALSE(keyless.WriteRegistryInteger("MusicVolume", 1)) << "no key, no settings";
+}
+
+TEST_F(Settings, SaveThenLoadRestoresTheEngineSettings) {
+  {
+    App app;
+    app.registryKey = "Game";
+    app.musicVolume = 0.855;
+    app.sfxVolume = 0.3;
+    app.windowed = false;
+    app.preferredX = 12;
+    app.preferredY = 34;
+    app.customCursorsEnabled = true;
+    app.waitForVSync = true;
+    app.Mute(false);
+    app.Mute(true);
+    app.SaveSettings();
+  }
+  App app;
+  app.registryKey = "Game";
+  app.LoadSettings();
+  EXPECT_TRUE(app.settingsLoaded);
+  EXPECT_DOUBLE_EQ(app.musicVolume, 0.85);
+  EXPECT_DOUBLE_EQ(app.sfxVolume, 0.3);
+  EXPECT_EQ(app.muteCount, 1) << "only the user's mute is saved";
+  EXPECT_FALSE(app.windowed);
+  EXPECT_EQ(app.preferredX, 12);
+  EXPECT_EQ(app.preferredY, 34);
+  EXPECT_TRUE(app.customCursorsEnabled);
+  EXPECT_TRUE(app.waitForVSync);
+  EXPECT_FALSE(app.inProgressAtStart) << "the previous run saved and ended cleanly";
+  int inProgress = 0;
+  EXPECT_TRUE(app.ReadRegistryInteger("InProgress", &inProgress));
+  EXPECT_EQ(inProgress, 1);
+}
+
+TEST_F(Settings, AValueOfTheWrongTypeIsIgnored) {
+  App app;
+  app.registryKey = "Game";
+  ASSERT_TRUE(app.WriteRegistryString("ScreenMode", "1"));
+  app.windowed = true;
+  app.LoadSettings();
+  EXPECT_TRUE(app.windowed);
+}
+
+TEST(DialogRegistry, ShowingTheSameIdTwiceKeepsOneDialogAndDefersTheFirst) {
+  App app;
+  app.width = 800;
+  app.height = 600;
+  Kivo::Dialog* first = app.ShowDialog(7, true, "Header", "Lines", "", 1);
+  EXPECT_EQ(first->mWidth, 400);
+  EXPECT_EQ(first->mX, 200);
+  EXPECT_EQ(first->mY, 120);
+  EXPECT_EQ(first->mHeight, first->GetPreferredHeight(400));
+  EXPECT_EQ(app.modalOpened, 1);
+
+  Kivo::Dialog* second = app.ShowDialog(7, true, "Header", "Lines", "", 1);
+  EXPECT_EQ(app.DialogCount(), 1);
+  EXPECT_EQ(app.GetDialog(7), second);
+  EXPECT_FALSE(app.widgetManager->HasWidget(first));
+  EXPECT_EQ(app.modalClosed, 1);
+  EXPECT_TRUE(app.modalLayerPresentAtClose) << "the hook runs before the layer is popped";
+  ASSERT_EQ(app.deferredDeletes.size(), 1u) << "the first dialog is deleted later, not inside the call";
+  EXPECT_EQ(static_cast<Kivo::WidgetContainer*>(first), app.deferredDeletes.front().object);
+  app.RunDeferredDeletes();
+  EXPECT_TRUE(app.deferredDeletes.empty());
+
+  EXPECT_TRUE(app.CloseDialog(7));
+  EXPECT_FALSE(app.CloseDialog(7));
+  EXPECT_EQ(app.DialogCount(), 0);
+  app.RunDeferredDeletes();
+}
+
+TEST(DialogRegistry, DialogButtonsBecomeApplicationButtonIds) {
+  App app;
+  app.OnDialogButtonDown(7, 1001);
+  app.OnDialogButtonClicked(7, 1001);
+  app.OnDialogButtonClicked(7, 1000);
+  app.OnDialogButtonClicked(7, 5);
+  EXPECT_EQ(app.buttonDowns, std::vector<int>{3007});
+  EXPECT_EQ(app.buttonClicks, (std::vector<int>{3007, 2007}));
+}
+
+TEST(DialogRegistry, LoadingProgressIsZeroUntilLoadingCompletes) {
+  App app;
+  EXPECT_DOUBLE_EQ(app.LoadingProgress(), 0.0);
+  app.LaunchLoadingThread();
+  app.LaunchLoadingThread(); // a second call starts nothing
+  app.AwaitLoadingThread();
+  EXPECT_TRUE(app.loadingDone);
+  EXPECT_DOUBLE_EQ(app.LoadingProgress(), 0.0);
+  EXPECT_TRUE(app.ProcessUpdate());
+  EXPECT_TRUE(app.loadingNoticed);
+  EXPECT_FALSE(app.loadingPacing);
+  EXPECT_DOUBLE_EQ(app.LoadingProgress(), 1.0);
+}
+
+TEST(Shutdown, FromAnotherThreadOnlyRaisesTheRequest) {
+  App app;
+  app.mainThreadId = GetCurrentThreadId();
+  std::thread worker([&app] { app.ShutdownApp(); });
+  worker.join();
+  EXPECT_TRUE(app.shutdownRequested);
+  EXPECT_FALSE(app.quitting);
+  app.TimingStep(true);
+  EXPECT_TRUE(app.quitting);
+  EXPECT_TRUE(app.leaveNestedLoops);
+  bool updated = true;
+  EXPECT_FALSE(app.PumpStep(&updated)) << "nested pumps end";
+}
+
+TEST(Shutdown, RunsOnceAndSavesLoadedSettings) {
+  int begins = 0;
+  struct CountingApp : App {
+    int* begins;
+    explicit CountingApp(int* counter) : begins(counter) {}
+    void OnShutdownBegin() override { ++*begins; }
+  } app(&begins);
+  app.registryKey = "Game";
+  app.LoadSettings();
+  app.ShutdownApp();
+  app.ShutdownApp();
+  EXPECT_EQ(begins, 1);
+  int inProgress = -1;
+  EXPECT_TRUE(app.ReadRegistryInteger("InProgress", &inProgress));
+  EXPECT_EQ(inProgress, 0);
+}
+
+} // namespace
