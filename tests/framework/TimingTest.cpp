@@ -48,10 +48,13 @@ TEST_F(PrecisionTimerTest, TheEngineTimerStartsAtZero) {
 
 TEST(Profiler, ReportsTheProfiledTimeInMilliseconds) {
   EXPECT_FALSE(Kivo::Profiler::IsRunning());
+  const auto begin = std::chrono::steady_clock::now();
   Kivo::Profiler::Start();
   EXPECT_TRUE(Kivo::Profiler::IsRunning());
   SleepMs(250);
   Kivo::Profiler::Stop();
+  const double elapsed =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_FALSE(Kivo::Profiler::IsRunning());
   const std::string report = Kivo::Profiler::Report();
   double total = 0;
@@ -59,7 +62,9 @@ TEST(Profiler, ReportsTheProfiledTimeInMilliseconds) {
   ASSERT_EQ(std::sscanf(report.c_str(), "Total Time: %lf%c", &total, &end), 2) << report;
   EXPECT_EQ(end, '\n');
   EXPECT_EQ(report.back(), '\n');
-  EXPECT_NEAR(total, 250.0, 40.0) << report;
+  // The cycle counter against the system clock, over a time a loaded machine may stretch.
+  EXPECT_GE(total, 245.0) << report;
+  EXPECT_NEAR(total, elapsed, elapsed * 0.05) << report;
   // Two decimals.
   EXPECT_EQ(report.size() - report.find('.'), 4u) << report;
 }
