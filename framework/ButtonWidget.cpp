@@ -82,12 +82,12 @@ void ButtonWidget::Draw(Graphics* g) {
 
   if (mNormalImage == nullptr && mDownImage == nullptr) {
     if (!mFrameless) {
-      g->SetColor(GetColor(5));
+      g->SetColor(GetColor(COLOR_FACE));
       g->FillRect(0, 0, mWidth, mHeight);
     }
     // Pressed, the edges swap and the label sinks one pixel.
-    int topLeft = pressed ? 2 : 3;
-    int bottomRight = pressed ? 3 : 2;
+    int topLeft = pressed ? COLOR_DARK_EDGE : COLOR_LIGHT_EDGE;
+    int bottomRight = pressed ? COLOR_LIGHT_EDGE : COLOR_DARK_EDGE;
     if (!mFrameless) {
       g->SetColor(GetColor(topLeft));
       g->FillRect(0, 0, mWidth - 1, 1);
@@ -95,7 +95,7 @@ void ButtonWidget::Draw(Graphics* g) {
       g->SetColor(GetColor(bottomRight));
       g->FillRect(0, mHeight - 1, mWidth, 1);
       g->FillRect(mWidth - 1, 0, 1, mHeight);
-      g->SetColor(GetColor(4));
+      g->SetColor(GetColor(COLOR_INNER_SHADOW));
       if (pressed) {
         g->FillRect(1, 1, mWidth - 3, 1);
         g->FillRect(1, 1, 1, mHeight - 3);
@@ -104,7 +104,7 @@ void ButtonWidget::Draw(Graphics* g) {
         g->FillRect(mWidth - 2, 1, 1, mHeight - 2);
       }
     }
-    g->SetColor(GetColor(mIsOver ? 1 : 0));
+    g->SetColor(GetColor(mIsOver ? COLOR_LABEL_OVER : COLOR_LABEL));
     int sink = pressed ? 1 : 0;
     g->DrawString(mLabel, labelX + sink, labelY + sink);
     return;
@@ -130,7 +130,7 @@ void ButtonWidget::Draw(Graphics* g) {
     } else if (HasNormalImage()) {
       DrawButtonImage(g, mNormalImage, mNormalCel, 0, 0);
     }
-    g->SetColor(GetColor(mIsOver ? 1 : 0));
+    g->SetColor(GetColor(mIsOver ? COLOR_LABEL_OVER : COLOR_LABEL));
     g->DrawString(mLabel, labelX, labelY);
   } else {
     if (HasDownImage()) {
@@ -140,7 +140,7 @@ void ButtonWidget::Draw(Graphics* g) {
     } else {
       DrawButtonImage(g, mNormalImage, mNormalCel, 1, 1);
     }
-    g->SetColor(GetColor(1));
+    g->SetColor(GetColor(COLOR_LABEL_OVER));
     g->DrawString(mLabel, labelX + 1, labelY + 1);
   }
   if (mTintImages) {
@@ -178,7 +178,7 @@ void ButtonWidget::OnMouseEnter() {
   if (mFadeInSpeed == 0 && mHoverFade > 0) {
     mHoverFade = 0;
   }
-  if (mIsDown || HasOverImage() || GetColor(0) != GetColor(1)) {
+  if (mIsDown || HasOverImage() || GetColor(COLOR_LABEL) != GetColor(COLOR_LABEL_OVER)) {
     Invalidate();
   }
   if (mListener != nullptr) {
@@ -194,7 +194,7 @@ void ButtonWidget::OnMouseLeave() {
     // Fade the over image out from full strength.
     mHoverFade = 1;
   }
-  if (mIsDown || HasOverImage() || GetColor(0) != GetColor(1)) {
+  if (mIsDown || HasOverImage() || GetColor(COLOR_LABEL) != GetColor(COLOR_LABEL_OVER)) {
     Invalidate();
   }
   if (mListener != nullptr) {

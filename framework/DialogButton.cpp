@@ -60,7 +60,7 @@ void DialogButton::Draw(Graphics* g) {
   }
   if (mLabelFont != nullptr) {
     g->SetFont(mLabelFont);
-    g->SetColor(GetColor(mIsOver ? 1 : 0));
+    g->SetColor(GetColor(mIsOver ? COLOR_LABEL_OVER : COLOR_LABEL));
     int x = (mWidth - mLabelFont->StringWidth(mLabel)) / 2;
     int ascent = mLabelFont->GetAscent();
     int padding = mLabelFont->GetAscentPadding();

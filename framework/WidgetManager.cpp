@@ -147,10 +147,6 @@ void WidgetManager::MouseDragHeld(int x, int y) {
   POINT origin = down->GetScreenPosition();
   down->OnMouseDrag(x - origin.x, y - origin.y);
   Widget* widget = FindEnabledWidgetAt(x, y);
-  // The drag handler may have let the pressed widget go.
-  if (mMouseDownWidget != down) {
-    return;
-  }
   if (widget == down && mMouseOverWidget == nullptr) {
     mMouseOverWidget = down;
     EnterWidget(down);

@@ -1,20 +1,16 @@
 #include "render/DescriptorFile.h"
 
+#include "platform/win32/Windows.h"
+
 #include <atomic>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 namespace Kivo {
 
 namespace {
 
 bool ReadFromFolder(const std::string& path, std::string& contents) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return false;
-  }
-  contents.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+  return ReadFolderFile(path, contents);
 }
 
 std::atomic<DescriptorFileReader> gReader{&ReadFromFolder};
@@ -23,6 +19,23 @@ std::atomic<DescriptorFileReader> gReader{&ReadFromFolder};
 
 void SetDescriptorFileReader(DescriptorFileReader reader) {
   gReader = reader != nullptr ? reader : &ReadFromFolder;
+}
+
+bool ReadFolderFile(const std::string& path, std::string& contents) {
+  contents.clear();
+  // Through the platform's path mapping: data paths use backslashes and any mix of case.
+  std::FILE* file = KivoFileOpen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return false;
+  }
+  char buffer[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+    contents.append(buffer, count);
+  }
+  bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
 }
 
 bool ReadDescriptorFile(const std::string& path, std::string& contents) {

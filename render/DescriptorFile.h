@@ -11,5 +11,7 @@ using DescriptorFileReader = bool (*)(const std::string& path, std::string& cont
 
 void SetDescriptorFileReader(DescriptorFileReader reader);
 bool ReadDescriptorFile(const std::string& path, std::string& contents);
+// A whole file from the folder (never from the pack); false when it cannot be opened.
+bool ReadFolderFile(const std::string& path, std::string& contents);
 
 } // namespace Kivo

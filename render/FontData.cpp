@@ -2,13 +2,13 @@
 
 #include "framework/PathUtils.h"
 #include "framework/StringUtils.h"
+#include "render/DescriptorFile.h"
 #include "render/Image.h"
 #include "render/ImageRegistry.h"
 #include "render/MemoryImage.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace Kivo {
@@ -524,10 +524,11 @@ bool FontData::LoadImageWidthsFont(Image* image, const std::string& widthsPath) 
   layer.defaultHeight = imageHeight;
   layer.ascent = imageHeight;
 
-  std::ifstream file(widthsPath);
-  if (!file) {
+  std::string text;
+  if (!ReadFolderFile(widthsPath, text)) {
     return false;
   }
+  std::istringstream file(text);
   path = widthsPath;
   int spaceWidth = 0;
   int ascent = 0;

@@ -15,6 +15,13 @@
 #define KIVO_HAVE_APP 1
 #endif
 
+#if __has_include("render/DDImage.h") && __has_include("render/DDInterface.h")
+#include "render/D3DInterface.h"
+#include "render/DDImage.h"
+#include "render/DDInterface.h"
+#define KIVO_HAVE_DDIMAGE 1
+#endif
+
 namespace Kivo {
 
 namespace {
@@ -223,9 +230,73 @@ void SysFont::DrawToMemoryImage(Graphics* g, int x, int y, const std::string& te
   DeleteDC(dc);
 }
 
+#ifdef KIVO_HAVE_DDIMAGE
+
+bool SysFont::DrawToDeviceImage(Graphics* g, int x, int y, const std::string& text, const Color& color,
+                                const Rect& clip) {
+  auto* image = dynamic_cast<DDImage*>(g->destImage);
+  if (image == nullptr) {
+    return false;
+  }
+  IDirectDrawSurface* surface = image->EnsureSurface();
+  if (surface == nullptr) {
+    return true;
+  }
+  const bool locked = image->mLockCount > 0;
+  if (locked) {
+    surface->Unlock(nullptr);
+  }
+  DDInterface* display = image->mDisplay;
+  if (display != nullptr && image == display->GetScreenImage() && display->mD3D != nullptr) {
+#ifdef KIVO_HAVE_APP
+    const bool hardware3D = app != nullptr ? app->IsHardware3DOn() : display->mIs3D;
+#else
+    const bool hardware3D = display->mIs3D;
+#endif
+    if (hardware3D) {
+      // Queued 3D drawing must not land over the text; a failure recorded this frame is kept for
+      // the present, so the fall-back to software still happens.
+      display->mD3D->EndFrameScene(true);
+    }
+  }
+  HDC dc = nullptr;
+  if (SUCCEEDED(surface->GetDC(&dc)) && dc != nullptr) {
+    HGDIOBJ oldFont = hfont != nullptr ? SelectObject(dc, hfont) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    IntersectClipRect(dc, clip.mX, clip.mY, clip.mX + clip.mWidth, clip.mY + clip.mHeight);
+    const float left = static_cast<float>(x) + g->transX;
+    const float top = static_cast<float>(y - ascent + 1) + g->transY;
+    const int length = static_cast<int>(text.size());
+    if (shadow) {
+      SetTextColor(dc, RGB(0, 0, 0));
+      TextOutA(dc, static_cast<int>(left + 1), static_cast<int>(top + 1), text.data(), length);
+      if (simulateBold) {
+        TextOutA(dc, static_cast<int>(left + 2), static_cast<int>(top + 1), text.data(), length);
+      }
+    }
+    SetTextColor(dc, ToColorRef(color));
+    TextOutA(dc, static_cast<int>(left), static_cast<int>(top), text.data(), length);
+    if (simulateBold) {
+      TextOutA(dc, static_cast<int>(left + 1), static_cast<int>(top), text.data(), length);
+    }
+    if (oldFont != nullptr) {
+      SelectObject(dc, oldFont);
+    }
+    surface->ReleaseDC(dc);
+    image->DiscardMemoryPixels();
+  }
+  if (locked) {
+    surface->Lock(nullptr, &image->mLockedDesc, DDLOCK_WAIT, nullptr);
+  }
+  return true;
+}
+
+#else
+
 bool SysFont::DrawToDeviceImage(Graphics*, int, int, const std::string&, const Color&, const Rect&) {
-  // Device images (DirectDraw surfaces) are drawn through the surface's DC once they exist.
   return false;
 }
+
+#endif
 
 } // namespace Kivo

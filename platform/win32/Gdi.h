@@ -270,10 +270,11 @@ enum class GdiPixelFormat { XRGB8888, RGB565, RGB555 };
 // with DeleteDC. Returns null for a null pointer or a size or pitch that cannot hold the pixels.
 HDC CreatePixelMemoryDC(void* bits, int width, int height, int pitch, GdiPixelFormat format);
 
-// Where GetDC(window) draws. The host installs a provider that hands out the window's screen
-// memory; the provider fills the description and returns true. Without a provider, or when it
-// returns false, every window gets an off-screen buffer of its own (640 by 480, 32-bit) that lives
-// until the process ends. GetDC(nullptr), the desktop, asks the provider with a null window.
+// Where GetDC(window) draws. A window's DC draws into the window's screen on the host: the last
+// frame the window showed is read when the DC is first drawn into, and the result is shown when
+// the DC is released (a DC only used for measuring shows nothing). A provider, when installed and
+// answering true, hands out pixel memory instead. Invalid windows and the desktop (a null window)
+// get an off-screen buffer of their own (640 by 480, 32-bit) that lives until the process ends.
 struct GdiWindowPixels {
   void* bits;
   int width;

@@ -176,6 +176,40 @@ TEST(Capture, ReleaseHeldButtonsEndsThePress) {
   EXPECT_EQ(f.manager.mMouseDownWidget, nullptr);
 }
 
+TEST(Capture, AWidgetAppearingOverThePressedOneEndsItsMouseOverButNotThePress) {
+  ManagerFixture f;
+  LogWidget* a = f.Add("a", 0, 0, 100, 100);
+  f.manager.MouseDrag(50, 50);
+  f.manager.MouseDown(50, 50, 1);
+  f.Take();
+  f.Add("cover", 0, 0, 100, 100);
+  EXPECT_EQ(f.Take(), (Log{"a:leave"}));
+  EXPECT_EQ(f.manager.mMouseDownWidget, a);
+  f.manager.MouseUp(50, 50, 1);
+  EXPECT_EQ(f.Take(), (Log{"a:up 50,50 b0 c1", "cover:enter", "cover:move 50,50"}));
+}
+
+TEST(Capture, APressedWidgetThatRemovesItselfWhileDraggedIsReleasedCleanly) {
+  struct Remover : LogWidget {
+    using LogWidget::LogWidget;
+    void OnMouseDrag(int x, int y) override {
+      LogWidget::OnMouseDrag(x, y);
+      mManager->RemoveWidget(this);
+    }
+  };
+  ManagerFixture f;
+  Remover remover(&f.log, "r", 0, 0, 100, 100);
+  f.manager.AddWidget(&remover);
+  f.manager.MouseDrag(50, 50);
+  f.manager.MouseDown(50, 50, 1);
+  f.Take();
+  f.manager.MouseDrag(60, 60);
+  EXPECT_EQ(f.Take(), (Log{"r:drag 60,60", "r:leave", "r:up 60,60 b0 c1", "r:detach"}));
+  EXPECT_EQ(f.manager.mMouseOverWidget, nullptr);
+  EXPECT_EQ(f.manager.mMouseDownWidget, nullptr);
+  EXPECT_EQ(f.manager.mHeldButtons, 0);
+}
+
 TEST(Focus, PressingAWidgetThatWantsFocusGivesItTheKeys) {
   ManagerFixture f;
   LogWidget* field = f.Add("field", 0, 0, 100, 20);

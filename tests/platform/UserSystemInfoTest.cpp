@@ -84,3 +84,17 @@ TEST(HostChoice, TestsRunHeadless) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SystemCalls, GetLastInputInfoIsFoundInUser32) {
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  ASSERT_NE(user32, nullptr);
+  using Function = BOOL (*)(PLASTINPUTINFO);
+  auto function = reinterpret_cast<Function>(GetProcAddress(user32, "GetLastInputInfo"));
+  ASSERT_NE(function, nullptr);
+  LASTINPUTINFO info{sizeof(LASTINPUTINFO), 0};
+  EXPECT_TRUE(function(&info));
+}
+
+} // namespace

@@ -92,6 +92,14 @@ TEST(DescParserFile, FirstFailingCommandStopsTheFile) {
   EXPECT_EQ(parser.commandLine, 0);
 }
 
+TEST(DescParserFile, PathsAreMappedLikeTheDataWritesThem) {
+  std::string path = WriteFile("MixedCase.txt", "A 1;");
+  std::string upper = path.substr(0, path.size() - std::string("MixedCase.txt").size()) + "MIXEDCASE.TXT";
+  RecordingParser parser;
+  EXPECT_TRUE(parser.ParseDescriptorFile(upper));
+  EXPECT_EQ(parser.executed.size(), 1u);
+}
+
 TEST(DescParserFile, MissingFileFailsWithoutAReport) {
   RecordingParser parser;
   parser.errorText = "old";

@@ -1,5 +1,7 @@
 // Objects, device contexts and DIB sections.
 #include "platform/win32/gdi/GdiObjects.h"
+#include "platform/win32/User.h"
+#include "platform/win32/user/WindowHost.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,29 +72,64 @@ HDC CreatePixelMemoryDC(void* bits, int width, int height, int pitch, GdiPixelFo
 }
 
 HDC GetDC(HWND window) {
-  Guard guard(Lock());
-  PixelTarget target;
-  GdiWindowPixels pixels{};
-  if (gProvider != nullptr && gProvider(window, &pixels) &&
-      ValidPixelMemory(pixels.bits, pixels.width, pixels.height, pixels.pitch, pixels.format)) {
-    target = PixelTarget{static_cast<std::uint8_t*>(pixels.bits), pixels.width, pixels.height, pixels.pitch,
-                         pixels.format};
-  } else {
-    target = FallbackWindowPixels(window);
+  GdiWindowPixelsProvider provider = nullptr;
+  {
+    Guard guard(Lock());
+    provider = gProvider;
   }
-  DCObject* dc = NewDC(target);
+  GdiWindowPixels pixels{};
+  if (provider != nullptr && provider(window, &pixels) &&
+      ValidPixelMemory(pixels.bits, pixels.width, pixels.height, pixels.pitch, pixels.format)) {
+    Guard guard(Lock());
+    DCObject* dc = NewDC(PixelTarget{static_cast<std::uint8_t*>(pixels.bits), pixels.width, pixels.height,
+                                     pixels.pitch, pixels.format});
+    dc->window = window;
+    dc->fromWindow = true;
+    return reinterpret_cast<HDC>(dc);
+  }
+  // The window layer is asked outside our lock, so its lock is never taken inside ours here.
+  RECT client{0, 0, 0, 0};
+  bool onWindow = window != nullptr && IsWindow(window) && GetClientRect(window, &client) &&
+                  client.right > client.left && client.bottom > client.top;
+  Guard guard(Lock());
+  DCObject* dc = nullptr;
+  if (onWindow) {
+    // Measuring needs no pixels: the window's frame is only read once something is drawn.
+    int width = client.right - client.left;
+    int height = client.bottom - client.top;
+    dc = NewDC(PixelTarget{nullptr, width, height, width * 4, GdiPixelFormat::XRGB8888});
+    dc->windowBacked = true;
+  } else {
+    dc = NewDC(FallbackWindowPixels(window));
+  }
   dc->window = window;
   dc->fromWindow = true;
   return reinterpret_cast<HDC>(dc);
 }
 
 int ReleaseDC(HWND, HDC handle) {
-  Guard guard(Lock());
-  DCObject* dc = FindAs<DCObject>(handle, Kind::DC);
-  if (dc == nullptr || !dc->fromWindow) {
-    return 0;
+  std::vector<std::uint32_t> shown;
+  Kivo::HostFrame frame;
+  HWND window = nullptr;
+  {
+    Guard guard(Lock());
+    DCObject* dc = FindAs<DCObject>(handle, Kind::DC);
+    if (dc == nullptr || !dc->fromWindow) {
+      return 0;
+    }
+    if (dc->windowBacked && dc->drawn && dc->target.bits != nullptr) {
+      shown = std::move(dc->windowPixels);
+      frame.width = dc->target.width;
+      frame.height = dc->target.height;
+      frame.pitch = dc->target.pitch;
+      window = dc->window;
+    }
+    DestroyDC(dc);
   }
-  DestroyDC(dc);
+  if (!shown.empty()) {
+    frame.pixels = shown.data();
+    Kivo::PresentWindowFrame(window, frame);
+  }
   return 1;
 }
 
@@ -373,7 +410,7 @@ int GetDeviceCaps(HDC handle, int index) {
     return 0;
   }
   PixelTarget target = dc->target;
-  if (!target.IsValid()) {
+  if (!target.IsValid() && !dc->windowBacked) {
     // A memory DC without its own bitmap answers for the screen, as it does on Windows.
     GdiWindowPixels pixels{};
     if (gProvider != nullptr && gProvider(nullptr, &pixels)) {
@@ -413,7 +450,7 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
   if (dc == nullptr || brush == nullptr || rect == nullptr) {
     return 0;
   }
-  if (brush->isNull || !dc->target.IsValid()) {
+  if (brush->isNull || !PrepareToDraw(*dc)) {
     return 1;
   }
   int left = std::max<int>(rect->left, dc->clip.left);

@@ -1,5 +1,9 @@
 #include "platform/win32/gdi/GdiObjects.h"
 
+#include "platform/win32/user/WindowHost.h"
+
+#include <algorithm>
+
 #include <cstring>
 #include <unordered_map>
 
@@ -58,6 +62,31 @@ DCObject* NewDC(const PixelTarget& target) {
   DCObject* raw = dc.get();
   Register(std::move(dc));
   return raw;
+}
+
+bool PrepareToDraw(DCObject& dc) {
+  if (dc.windowBacked && dc.target.bits == nullptr) {
+    const int width = dc.target.width;
+    const int height = dc.target.height;
+    dc.windowPixels.assign(static_cast<std::size_t>(width) * height, 0);
+    std::vector<std::uint32_t> frame;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    if (Kivo::ReadWindowFrame(dc.window, frame, frameWidth, frameHeight)) {
+      const int rows = std::min(height, frameHeight);
+      const int columns = std::min(width, frameWidth);
+      for (int y = 0; y < rows; ++y) {
+        std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(y) * frameWidth, columns,
+                    dc.windowPixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+      }
+    }
+    dc.target.bits = reinterpret_cast<std::uint8_t*>(dc.windowPixels.data());
+  }
+  if (!dc.target.IsValid()) {
+    return false;
+  }
+  dc.drawn = true;
+  return true;
 }
 
 FontObject* DefaultFont() {

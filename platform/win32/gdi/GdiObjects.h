@@ -47,6 +47,11 @@ struct DCObject : Object {
   bool memoryDC = false;
   HWND window = nullptr;
   bool fromWindow = false;
+  // A DC on a window's screen: the pixels are read from the window's last frame when first drawn
+  // into, and shown again when the DC is released.
+  bool windowBacked = false;
+  bool drawn = false;
+  std::vector<std::uint32_t> windowPixels;
   FontObject* font = nullptr;
   BrushObject* brush = nullptr;
   BitmapObject* bitmap = nullptr;
@@ -69,6 +74,8 @@ template <typename T> T* FindAs(const void* handle, Kind kind) {
 void Destroy(Object* object);
 
 DCObject* NewDC(const PixelTarget& target);
+// Makes the DC's pixels ready for drawing; false when there is nothing to draw into.
+bool PrepareToDraw(DCObject& dc);
 FontObject* DefaultFont();
 BrushObject* DefaultBrush();
 BitmapObject* DefaultBitmap();

@@ -24,10 +24,10 @@ int LineWidth(FontInstance& font, const std::u32string& line, int tabWidth) {
 
 // Draws one line with its cell's top-left at (x, y), clipped to the DC's clip and the target.
 void DrawLine(DCObject& dc, int x, int y, const std::u32string& line, int tabWidth) {
-  const PixelTarget& target = dc.target;
-  if (!target.IsValid() || dc.font == nullptr) {
+  if (dc.font == nullptr || !PrepareToDraw(dc)) {
     return;
   }
+  const PixelTarget& target = dc.target;
   FontInstance& font = dc.font->instance;
   const TEXTMETRICA& tm = font.Metrics();
   int clipLeft = std::max<int>(0, dc.clip.left);

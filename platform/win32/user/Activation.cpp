@@ -1,5 +1,5 @@
 // Activation, keyboard focus and mouse capture, with the messages Win32 sends for each change.
-#include "platform/win32/user/KernelShim.h"
+#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
 
 #include <algorithm>

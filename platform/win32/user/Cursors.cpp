@@ -1,6 +1,6 @@
 // Cursors: the shared system cursors, monochrome cursors from AND/XOR masks, SetCursor and the
 // ShowCursor display counter (the cursor shows while the counter is 0 or more).
-#include "platform/win32/user/KernelShim.h"
+#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
 
 #include <map>

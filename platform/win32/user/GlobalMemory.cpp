@@ -1,7 +1,7 @@
 // Global memory blocks, as the clipboard carries them. Fixed blocks are their own pointers;
 // movable ones are handles that GlobalLock turns into the pointer.
 #include "platform/win32/User.h"
-#include "platform/win32/user/KernelShim.h"
+#include "platform/win32/user/UserErrors.h"
 
 #include <map>
 #include <memory>

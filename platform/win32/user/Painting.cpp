@@ -1,6 +1,6 @@
 // The update region of each window (kept as its bounding rectangle) and the paint calls.
 #include "platform/win32/Gdi.h"
-#include "platform/win32/user/KernelShim.h"
+#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
 
 #include <algorithm>

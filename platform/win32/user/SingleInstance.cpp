@@ -4,7 +4,7 @@
 // another user is refused.
 #include "platform/win32/user/SingleInstance.h"
 
-#include "platform/win32/user/KernelShim.h"
+#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // System metrics and parameters (classic Windows sizes, the host's desktop), the last input
 // time, and the winmm and COM calls that need nothing behind them here.
-#include "platform/win32/user/KernelShim.h"
+#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
 
 #include <cctype>
@@ -144,3 +144,9 @@ void CoUninitialize() {
     --tComInitialisations;
   }
 }
+
+namespace {
+// Programs look GetLastInputInfo up in user32.dll, since older systems lack it.
+[[maybe_unused]] const bool gUser32Registered =
+    KivoRegisterModule("user32.dll", {{"GetLastInputInfo", reinterpret_cast<FARPROC>(&GetLastInputInfo)}});
+} // namespace

@@ -1,4 +1,4 @@
-// The kernel calls the user layer uses, with the error codes it sets.
+// The error codes the user calls set (GetLastError), beside the kernel's own.
 #pragma once
 
 #include "platform/win32/Kernel.h"
