@@ -1,15 +1,20 @@
 // The application's use of the display it owns, and what the display asks of the application.
 #include "framework/KivoAppBase.h"
 
+#include "framework/WidgetManager.h"
 #include "render/D3DInterface.h"
 #include "render/DDImage.h"
 #include "render/DDInterface.h"
 
 namespace Kivo {
 
-int KivoAppBase::DisplayRefreshPeriod() const { return display != nullptr ? display->mRefreshPeriod : 1000 / 60; }
+int KivoAppBase::DisplayRefreshPeriod() const {
+  return display != nullptr ? display->mRefreshPeriod : 1000 / 60;
+}
 
-bool KivoAppBase::D3DFrameTroubled() const { return D3DRenderTargetLost; }
+bool KivoAppBase::D3DFrameTroubled() const {
+  return D3DRenderTargetLost;
+}
 
 void KivoAppBase::SetDisplay3DFlag(bool on) {
   if (display != nullptr) {
@@ -35,7 +40,9 @@ POINT KivoAppBase::DisplayCursorPosition() const {
   return display != nullptr ? POINT{display->mCursorX, display->mCursorY} : POINT{0, 0};
 }
 
-void KivoAppBase::DisplayMoveCursor(POINT position) { display->SetSoftwareCursorPos(position.x, position.y); }
+void KivoAppBase::DisplayMoveCursor(POINT position) {
+  display->SetSoftwareCursorPos(position.x, position.y);
+}
 
 void KivoAppBase::DisplaySetPendingCursor(POINT position) {
   display->mCursorWantX = position.x;
@@ -70,9 +77,13 @@ bool KivoAppBase::HardwareTestRecommends3D() const {
   return HardwareTestPassed() && display->mTester->Warning().empty();
 }
 
-bool KivoAppBase::IsHardware3DOn() const { return display != nullptr && display->mIs3D; }
+bool KivoAppBase::IsHardware3DOn() const {
+  return display != nullptr && display->mIs3D;
+}
 
-const NativeDisplay* KivoAppBase::GetNativeDisplay() const { return display; }
+const NativeDisplay* KivoAppBase::GetNativeDisplay() const {
+  return display;
+}
 
 bool KivoAppBase::ReadTextureBits(MemoryImage* image) {
   return display != nullptr && display->mD3D != nullptr && display->mD3D->ReadTextureBits(image);
@@ -101,7 +112,8 @@ void KivoAppBase::PresentScreen(const Rect* clip) {
   }
   lastRecreateTick = GetTickCount();
   widgetManager->mImage = nullptr;
-  if ((width >= GetSystemMetrics(SM_CXFULLSCREEN) || height >= GetSystemMetrics(SM_CYFULLSCREEN)) && windowed) {
+  if ((width >= GetSystemMetrics(SM_CXFULLSCREEN) || height >= GetSystemMetrics(SM_CYFULLSCREEN)) &&
+      windowed) {
     if (fullScreenFailed) {
       ShowErrorBox(LookupString("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
       ShutdownApp();
@@ -149,11 +161,23 @@ DisplaySettings KivoAppBase::GetDisplaySettings() const {
   return settings;
 }
 
-void KivoAppBase::SetPresentationRect(const Rect& rect) { presentationRect = rect; }
-void KivoAppBase::SetRefreshGuessed(bool guessed) { refreshGuessed = guessed; }
-bool KivoAppBase::IsPopupShowing() const { return popupActive; }
-ImageRegistry* KivoAppBase::GetImageRegistry() { return this; }
-std::unique_ptr<DisplayTester> KivoAppBase::CreateHardwareTester() { return nullptr; }
-void KivoAppBase::WriteRuntimeError(const std::string& text) { WriteRegistryString("Test3D\\RuntimeError", text); }
+void KivoAppBase::SetPresentationRect(const Rect& rect) {
+  presentationRect = rect;
+}
+void KivoAppBase::SetRefreshGuessed(bool guessed) {
+  refreshGuessed = guessed;
+}
+bool KivoAppBase::IsPopupShowing() const {
+  return popupActive;
+}
+ImageRegistry* KivoAppBase::GetImageRegistry() {
+  return this;
+}
+std::unique_ptr<DisplayTester> KivoAppBase::CreateHardwareTester() {
+  return nullptr;
+}
+void KivoAppBase::WriteRuntimeError(const std::string& text) {
+  WriteRegistryString("Test3D\\RuntimeError", text);
+}
 
 } // namespace Kivo

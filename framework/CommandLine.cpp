@@ -116,7 +116,8 @@ int KivoAppBase::PickDemoFileNumber(const std::string& baseName, int count, bool
   do {
     std::string fileName = found.cFileName;
     std::string middle = fileName.substr(baseName.size(), fileName.size() - baseName.size() - 4);
-    if (!middle.empty() && middle.find_first_not_of("0123456789") == std::string::npos && middle.size() < 10) {
+    if (!middle.empty() && middle.find_first_not_of("0123456789") == std::string::npos &&
+        middle.size() < 10) {
       numbers.insert(std::atoi(middle.c_str()));
     }
   } while (FindNextFileA(search, &found));
@@ -130,6 +131,8 @@ int KivoAppBase::PickDemoFileNumber(const std::string& baseName, int count, bool
   return *numbers.rbegin();
 }
 
-void KivoAppBase::HardExit(int code) { std::exit(code); }
+void KivoAppBase::HardExit(int code) {
+  std::exit(code);
+}
 
 } // namespace Kivo

@@ -26,8 +26,9 @@ constexpr std::array<const char*, 22> kOpenHand = {
     "                      ", "                      "};
 
 // AND 1 + XOR 0 is transparent, AND 0 + XOR 0 black, AND 0 + XOR 1 white; most significant bit leftmost.
-template <size_t Rows> HCURSOR MakeCursor(HINSTANCE instance, const std::array<const char*, Rows>& shape, int hotX,
-                                          int hotY, int originX, int originY) {
+template <size_t Rows>
+HCURSOR MakeCursor(HINSTANCE instance, const std::array<const char*, Rows>& shape, int hotX, int hotY,
+                   int originX, int originY) {
   BYTE andMask[128];
   BYTE xorMask[128] = {};
   for (BYTE& b : andMask) {

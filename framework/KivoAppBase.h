@@ -3,9 +3,9 @@
 #pragma once
 
 #include "framework/AppServices.h"
+#include "platform/win32/Windows.h"
 #include "render/DisplayApp.h"
 #include "render/ImageRegistry.h"
-#include "platform/win32/Windows.h"
 #include "render/Ratio.h"
 #include "render/Rect.h"
 

@@ -13,7 +13,9 @@ namespace {
 
 DWORD gLastMonitorPowerTick = 0;
 
-KivoAppBase* AppOf(HWND window) { return reinterpret_cast<KivoAppBase*>(GetWindowLongPtrA(window, GWL_USERDATA)); }
+KivoAppBase* AppOf(HWND window) {
+  return reinterpret_cast<KivoAppBase*>(GetWindowLongPtrA(window, GWL_USERDATA));
+}
 
 bool IsQueuedMessage(UINT message) {
   switch (message) {
@@ -56,7 +58,8 @@ LRESULT KivoAppBase::HandleWindowMessage(HWND window, UINT message, WPARAM wPara
   switch (message) {
   case WM_DESTROY: {
     char line[64];
-    std::snprintf(line, sizeof(line), "DESTROYED HWND: %d\r\n", static_cast<int>(reinterpret_cast<INT_PTR>(window)));
+    std::snprintf(line, sizeof(line), "DESTROYED HWND: %d\r\n",
+                  static_cast<int>(reinterpret_cast<INT_PTR>(window)));
     OutputDebugStringA(line);
     return DefaultWindowProcessing(window, message, wParam, lParam);
   }
@@ -234,8 +237,8 @@ void KivoAppBase::BuildMainWindow() {
         y = work.bottom - 4 - outerHeight;
       }
     }
-    hwnd = CreateWindowExA(0, "MainWindow", title.c_str(), style, x, y, outerWidth, outerHeight, nullptr, nullptr,
-                           instanceHandle, nullptr);
+    hwnd = CreateWindowExA(0, "MainWindow", title.c_str(), style, x, y, outerWidth, outerHeight, nullptr,
+                           nullptr, instanceHandle, nullptr);
     if (preferredX == -1) {
       int workWidth = work.right - work.left;
       int workHeight = work.bottom - work.top;
@@ -245,8 +248,8 @@ void KivoAppBase::BuildMainWindow() {
     }
     isWindowedNow = true;
   } else {
-    hwnd = CreateWindowExA(WS_EX_TOPMOST, "MainWindow", title.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                           nullptr, nullptr, instanceHandle, nullptr);
+    hwnd = CreateWindowExA(WS_EX_TOPMOST, "MainWindow", title.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, width,
+                           height, nullptr, nullptr, instanceHandle, nullptr);
     isWindowedNow = false;
   }
   SetWindowLongPtrA(hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -274,7 +277,8 @@ void KivoAppBase::BuildMainWindow() {
   if (result != DDInterface::RESULT_OK) {
     if (result == DDInterface::RESULT_INVALID_COLORDEPTH && isWindowedNow) {
       if (fullScreenFailed) {
-        ShowErrorBox(LookupString("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
+        ShowErrorBox(
+            LookupString("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
         HardExit(1);
       }
       forcedFullScreen = true;

@@ -5,10 +5,16 @@
 
 namespace Kivo {
 
-bool KivoAppBase::MountPackFile(const std::string&) { return false; }
+bool KivoAppBase::MountPackFile(const std::string&) {
+  return false;
+}
 
-SoundManager* KivoAppBase::CreateSoundManager(HWND) { return nullptr; }
+SoundManager* KivoAppBase::CreateSoundManager(HWND) {
+  return nullptr;
+}
 
-bool KivoAppBase::DecodeImageFile(const std::string&, std::vector<std::uint32_t>*, int*, int*) { return false; }
+bool KivoAppBase::DecodeImageFile(const std::string&, std::vector<std::uint32_t>*, int*, int*) {
+  return false;
+}
 
 } // namespace Kivo

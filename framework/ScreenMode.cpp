@@ -36,9 +36,13 @@ void KivoAppBase::SwitchScreenMode(bool wantWindowed, bool threeD, bool force) {
   lastModeChangeTime = timeGetTime();
 }
 
-void KivoAppBase::SetWindowed(bool wantWindowed) { SwitchScreenMode(wantWindowed, IsHardware3DOn(), false); }
+void KivoAppBase::SetWindowed(bool wantWindowed) {
+  SwitchScreenMode(wantWindowed, IsHardware3DOn(), false);
+}
 
-void KivoAppBase::ReapplyScreenMode() { SwitchScreenMode(windowed, IsHardware3DOn(), true); }
+void KivoAppBase::ReapplyScreenMode() {
+  SwitchScreenMode(windowed, IsHardware3DOn(), true);
+}
 
 void KivoAppBase::SetHardware3D(bool on, bool apply) {
   wanted3D = on;
@@ -83,7 +87,9 @@ int KivoAppBase::ReinitDisplay() {
   return DDInterface::RESULT_OK;
 }
 
-void KivoAppBase::RecordDisplayMode() { refreshRate = display->mRefreshRate; }
+void KivoAppBase::RecordDisplayMode() {
+  refreshRate = display->mRefreshRate;
+}
 
 void KivoAppBase::SetVideoMemoryDrawing(bool on) {
   if (on == videoMemoryDrawing || display == nullptr) {
@@ -242,12 +248,15 @@ SharedImageHandle& KivoAppBase::AcquireSharedImage(SharedImageHandle& handle, co
     *created = isNew;
   }
   if (isNew) {
-    entry->mImage = !fileName.empty() && fileName[0] == '!' ? new DDImage(display) : LoadDDImage(fileName, false);
+    entry->mImage =
+        !fileName.empty() && fileName[0] == '!' ? new DDImage(display) : LoadDDImage(fileName, false);
   }
   return handle;
 }
 
-void KivoAppBase::RequestSharedImagePurge() { sharedImagePurgeWanted = true; }
+void KivoAppBase::RequestSharedImagePurge() {
+  sharedImagePurgeWanted = true;
+}
 
 void KivoAppBase::PurgeUnusedSharedImages() {
   LockDisplay();

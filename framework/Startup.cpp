@@ -19,8 +19,9 @@ void KivoAppBase::InitApp() {
   }
   if (ddrawModule == nullptr || dsoundModule == nullptr) {
     std::string caption = LookupString("YOU_NEED_DIRECTX", "You need DirectX");
-    std::string text = LookupString("APP_REQUIRES_DIRECTX", "This application requires DirectX to run.  You can get "
-                                                            "DirectX at http://www.microsoft.com/directx");
+    std::string text =
+        LookupString("APP_REQUIRES_DIRECTX", "This application requires DirectX to run.  You can get "
+                                             "DirectX at http://www.microsoft.com/directx");
     MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_ICONERROR);
     HardExit(0);
   }
@@ -91,14 +92,15 @@ void KivoAppBase::InitApp() {
   hiddenClass.lpszClassName = "InvisWindow";
   RegisterClassA(&hiddenClass);
 
-  invisibleWindow =
-      CreateWindowExA(0, "InvisWindow", title.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, instanceHandle, nullptr);
+  invisibleWindow = CreateWindowExA(0, "InvisWindow", title.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr,
+                                    instanceHandle, nullptr);
   SetWindowLongPtrA(invisibleWindow, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
   CreateCustomCursors();
   OnBeforeDisplayInit();
   widgetManager->SetCoordinateMapping(Rect(0, 0, width, height), Rect(0, 0, width, height));
-  if (windowed && (width >= GetSystemMetrics(SM_CXFULLSCREEN) || height >= GetSystemMetrics(SM_CYFULLSCREEN))) {
+  if (windowed &&
+      (width >= GetSystemMetrics(SM_CXFULLSCREEN) || height >= GetSystemMetrics(SM_CYFULLSCREEN))) {
     windowed = false;
     forcedFullScreen = true;
   }

@@ -1,5 +1,5 @@
-#include "framework/Buffer.h"
 #include "framework/GlobalObjects.h"
+#include "framework/Buffer.h"
 #include "framework/MTRand.h"
 #include "platform/win32/Windows.h"
 
