@@ -8,6 +8,8 @@
 #include <cwctype>
 #include <vector>
 
+#include "platform/win32/Windows.h"
+
 namespace Kivo {
 
 namespace {
@@ -258,7 +260,7 @@ void DebugPrint(const char* format, ...) {
   va_start(args, format);
   const std::string text = FormatStringV(format, args);
   va_end(args);
-  std::fputs(text.c_str(), stderr);
+  OutputDebugStringA(text.c_str());
 }
 
 } // namespace Kivo

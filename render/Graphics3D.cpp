@@ -3,6 +3,7 @@
 // Direct3D carries them out; every other image ignores them.
 #include "render/Graphics.h"
 #include "render/Image.h"
+#include "scene/sQuad.h"
 
 #if __has_include("render/Vertex3D.h")
 #include "render/Vertex3D.h"
@@ -53,11 +54,10 @@ struct Corner {
   float y;
 };
 
-// The quad's eight floats: top-left, top-right, bottom-right, bottom-left.
+// Top-left, top-right, bottom-right, bottom-left.
 void ReadQuad(const sQuad& quad, Corner (&corners)[4]) {
-  const float* f = reinterpret_cast<const float*>(&quad);
   for (int i = 0; i < 4; ++i) {
-    corners[i] = Corner{f[2 * i], f[2 * i + 1]};
+    corners[i] = Corner{quad.corners[i].x, quad.corners[i].y};
   }
 }
 

@@ -1,25 +1,30 @@
 #include "platform/ddraw/DDScreen.h"
 
+#include "platform/win32/User.h"
+#include "platform/win32/user/WindowHost.h"
+
 #include <atomic>
 
 namespace Kivo {
 
 namespace {
 
-// Until the window layer can answer, the desktop is a fixed memory screen whose pictures are
-// dropped: nothing is shown, but every DirectDraw call behaves as on a real one.
-class MemoryScreen final : public DDScreen {
+// The host's desktop, and the windows of the user layer.
+class HostScreen final : public DDScreen {
 public:
-  HostDisplayMode Desktop() override { return HostDisplayMode{1024, 768, 32, 60}; }
+  HostDisplayMode Desktop() override { return GetHost().DesktopMode(); }
   bool ClientArea(HWND window, RECT& area) override {
-    if (window == nullptr) {
+    RECT client{};
+    POINT origin{0, 0};
+    if (window == nullptr || !GetClientRect(window, &client) || !ClientToScreen(window, &origin)) {
       return false;
     }
-    area = RECT{0, 0, 640, 480};
+    area = RECT{origin.x, origin.y, origin.x + (client.right - client.left),
+                origin.y + (client.bottom - client.top)};
     return true;
   }
-  void Present(HWND, const HostFrame&) override {}
-  void SetFullScreen(HWND, bool) override {}
+  void Present(HWND window, const HostFrame& frame) override { PresentWindowFrame(window, frame); }
+  void SetFullScreen(HWND window, bool fullScreen) override { SetWindowFullScreen(window, fullScreen); }
 };
 
 std::atomic<DDScreen*> gInstalled{nullptr};
@@ -30,8 +35,8 @@ DDScreen& GetDDScreen() {
   if (DDScreen* screen = gInstalled.load()) {
     return *screen;
   }
-  static MemoryScreen memoryScreen;
-  return memoryScreen;
+  static HostScreen hostScreen;
+  return hostScreen;
 }
 
 void SetDDScreen(DDScreen* screen) {

@@ -21,7 +21,7 @@ public:
   virtual void SetFullScreen(HWND window, bool fullScreen) = 0;
 };
 
-// The screen in use: the installed one, else the host's.
+// The screen in use: the installed one, else the host's desktop and the user layer's windows.
 DDScreen& GetDDScreen();
 // Installs a screen (null goes back to the host's). The screen must outlive its use.
 void SetDDScreen(DDScreen* screen);

@@ -7,7 +7,6 @@
 
 using REGSAM = DWORD;
 using PHKEY = HKEY*;
-struct SECURITY_ATTRIBUTES;
 
 inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u));
 inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002u));

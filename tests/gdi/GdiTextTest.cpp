@@ -216,6 +216,7 @@ TEST(GdiFont, FaceNamesFallBackToDejaVu) {
 TEST(GdiFont, TextIsReadInTheCodePageOfTheCharacterSet) {
   EXPECT_EQ(gdi::CodePageOfCharSet(RUSSIAN_CHARSET), 1251u);
   EXPECT_EQ(gdi::CodePageOfCharSet(ANSI_CHARSET), 1252u);
+  EXPECT_EQ(gdi::CodePageOfCharSet(DEFAULT_CHARSET), GetACP());
   EXPECT_EQ(gdi::DecodeCodePage(1251, "\xC0\xFF\xA8\x41", 4), std::u32string(U"\u0410\u044F\u0401A"));
   EXPECT_EQ(gdi::DecodeCodePage(1252, "\x80\xC0\x41", 3), std::u32string(U"\u20AC\u00C0A"));
 

@@ -1,5 +1,7 @@
 #include "RegistryTestSupport.h"
 
+#include "platform/win32/kernel/DebugOutput.h"
+
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,10 +82,13 @@ TEST_F(RegistryPersistence, AChangeOfTheFileByAnotherProgramIsSeen) {
 TEST_F(RegistryPersistence, ADamagedFileIsMovedAsideAndTheRegistryStartsEmpty) {
   const std::string garbage = "\x89PNG not a registry\n[HKEY_CURRENT_USER\\x]\n";
   WriteText(mFile, garbage);
-  ::testing::internal::CaptureStderr();
   HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "x", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-  const std::string message = ::testing::internal::GetCapturedStderr();
+  std::string message;
+  {
+    KivoDebugOutput::Capture capture;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "x", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    message = capture.Text();
+  }
   EXPECT_NE(message.find("damaged"), std::string::npos) << message;
 
   std::vector<std::filesystem::path> aside;
@@ -121,10 +126,10 @@ TEST_F(RegistryPersistence, DamageOfEveryKindIsCaught) {
     const std::filesystem::path file = mFolder / ("registry" + std::to_string(round++));
     WriteText(file, text);
     setenv("KIVO_REGISTRY", file.c_str(), 1);
-    ::testing::internal::CaptureStderr();
+    KivoDebugOutput::Capture capture;
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "A", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND) << text;
-    ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(capture.Text().find("damaged"), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(file)) << text;
   }
   // An empty file is an empty registry, not damage.

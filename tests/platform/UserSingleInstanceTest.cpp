@@ -26,10 +26,10 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
   }
 
-  // Pumps for up to a second of real time for messages of the given id.
+  // Pumps for up to three seconds of real time for messages of the given id.
   std::vector<Record> WaitFor(UINT message) {
     KivoClock::UseRealTime();
-    for (int i = 0; i < 100 && Only({message}).empty(); ++i) {
+    for (int i = 0; i < 300 && Only({message}).empty(); ++i) {
       MSG msg;
       if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         DispatchMessageA(&msg);

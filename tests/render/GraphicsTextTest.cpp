@@ -1,6 +1,8 @@
 #include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
+#include "scene/sMatrix4.h"
+#include "scene/sQuad.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +288,17 @@ private:
   }
 };
 
+TEST(SceneServices, MatricesZeroEveryElement) {
+  sMatrix4 matrix;
+  for (int i = 0; i < 16; ++i) {
+    matrix.m[i / 4][i % 4] = static_cast<float>(i + 1);
+  }
+  matrix.SetZero();
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(matrix.m[i / 4][i % 4], 0.0f);
+  }
+}
+
 TEST(Graphics3D, FillRectIsTranslatedClippedAndSkippedWhenInvisible) {
   Recorder3D target;
   Kivo::Graphics g(&target);
@@ -301,10 +314,6 @@ TEST(Graphics3D, FillRectIsTranslatedClippedAndSkippedWhenInvisible) {
 }
 
 #ifdef HAVE_VERTEX3D
-struct Quad {
-  float f[8];
-};
-
 TEST(Graphics3D, QuadsBecomeStripsWithTheirTextureCoordinates) {
   Recorder3D target;
   Kivo::Graphics g(&target);
@@ -313,8 +322,7 @@ TEST(Graphics3D, QuadsBecomeStripsWithTheirTextureCoordinates) {
   picture.mCelColumns = 4;
   picture.mCelRows = 2;
   // top-left, top-right, bottom-right, bottom-left
-  Quad quad{{0, 0, 40, 0, 40, 20, 0, 20}};
-  const auto& q = *reinterpret_cast<const sQuad*>(&quad);
+  sQuad q{{{0, 0}, {40, 0}, {40, 20}, {0, 20}}};
   g.DrawCellQuad(&picture, q, 2, 1);
   ASSERT_EQ(target.strips, 1);
   EXPECT_EQ(target.offsetX, 3.0f);

@@ -1,11 +1,11 @@
 // A real window on the sdl host: it opens, shows a frame, receives a click and a key pushed into
 // SDL's queue, and closes through the window manager's close request.
 #include "platform/host/Host.h"
-#include "platform/win32/Windows.h"
 #include "platform/win32/user/WindowHost.h"
+#include "platform/win32/Windows.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
+#include <SDL.h>
 
 #include <chrono>
 #include <cstring>
@@ -49,9 +49,9 @@ const Seen* Find(UINT message) {
   return nullptr;
 }
 
-// Pumps for up to two seconds, until the message has arrived.
-bool PumpUntil(UINT message) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+// Pumps for up to `limit`, until the message has arrived.
+bool PumpUntil(UINT message, std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+  auto end = std::chrono::steady_clock::now() + limit;
   while (!Saw(message) && std::chrono::steady_clock::now() < end) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -86,8 +86,9 @@ TEST(SdlWindow, OpensReceivesAClickAndAKeyAndCloses) {
   cls.lpfnWndProc = Proc;
   cls.lpszClassName = "RealWindow";
   ASSERT_NE(RegisterClassA(&cls), ATOM{0});
-  HWND hwnd = CreateWindowExA(0, "RealWindow", "Kivo real window", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
-                              100, 100, 646, 505, nullptr, nullptr, nullptr, nullptr);
+  HWND hwnd =
+      CreateWindowExA(0, "RealWindow", "Kivo real window", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                      100, 100, 646, 505, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
   EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
 
@@ -152,6 +153,63 @@ TEST(SdlWindow, OpensReceivesAClickAndAKeyAndCloses) {
   EXPECT_TRUE(Saw(WM_CLOSE));
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_TRUE(PumpUntil(WM_QUIT)) << "the window procedure ended the loop";
+}
+
+TEST(SdlWindow, FullScreenIsLetterboxedOnTheDesktopAndMapsTheMouseBack) {
+  if (std::strcmp(Kivo::GetHost().Name(), "sdl") != 0) {
+    GTEST_SKIP() << "needs a display; CTest runs this under Xvfb on the sdl host";
+  }
+  gSeen.clear();
+  WNDCLASSA cls{};
+  cls.lpfnWndProc = Proc;
+  cls.lpszClassName = "RealFullScreen";
+  RegisterClassA(&cls);
+  HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, "RealFullScreen", "Kivo full screen", WS_POPUP | WS_VISIBLE, 0,
+                              0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  Kivo::SetWindowFullScreen(hwnd, true);
+  std::vector<std::uint32_t> frame(640 * 480, 0x00FF0000u);
+  ASSERT_TRUE(Kivo::PresentWindowFrame(hwnd, {frame.data(), 640, 480, 640 * 4}));
+  PumpUntil(WM_NULL, std::chrono::milliseconds(200)); // let the window settle on the desktop
+
+  SDL_Window* window = SdlWindowTitled("Kivo full screen");
+  ASSERT_NE(window, nullptr);
+  int desktopWidth = 0;
+  int desktopHeight = 0;
+  SDL_GetWindowSize(window, &desktopWidth, &desktopHeight);
+  EXPECT_EQ(desktopWidth, GetSystemMetrics(SM_CXSCREEN)) << "the window covers the desktop";
+  EXPECT_EQ(desktopHeight, GetSystemMetrics(SM_CYSCREEN));
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 640) << "the program keeps its own size";
+
+  // The centre of the desktop is the centre of the program's picture, whatever the scale.
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.windowID = SDL_GetWindowID(window);
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.state = SDL_PRESSED;
+  click.button.x = desktopWidth / 2;
+  click.button.y = desktopHeight / 2;
+  SDL_PushEvent(&click);
+  ASSERT_TRUE(PumpUntil(WM_LBUTTONDOWN));
+  const Seen* down = Find(WM_LBUTTONDOWN);
+  EXPECT_NEAR(GET_X_LPARAM(down->lParam), 320, 1);
+  EXPECT_NEAR(GET_Y_LPARAM(down->lParam), 240, 1);
+
+  // Frames of another size stand for a display mode of that size.
+  std::vector<std::uint32_t> wide(800 * 450, 0x0000FF00u);
+  ASSERT_TRUE(Kivo::PresentWindowFrame(hwnd, {wide.data(), 800, 450, 800 * 4}));
+  gSeen.clear();
+  click.button.x = desktopWidth / 2; // pushing ran SDL's own mapping on the event we passed
+  click.button.y = desktopHeight / 2;
+  SDL_PushEvent(&click);
+  ASSERT_TRUE(PumpUntil(WM_LBUTTONDOWN));
+  down = Find(WM_LBUTTONDOWN);
+  EXPECT_NEAR(GET_X_LPARAM(down->lParam), 400, 1);
+  EXPECT_NEAR(GET_Y_LPARAM(down->lParam), 225, 1);
+  DestroyWindow(hwnd);
+  PumpUntil(WM_QUIT);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/win32/gdi/FontEngine.h"
 
+#include "platform/win32/Kernel.h"
 #include "platform/win32/gdi/TextDecode.h"
 
 #include <fontconfig/fontconfig.h>
@@ -172,8 +173,10 @@ UINT CodePageOfCharSet(BYTE charSet) {
     return 10000;
   case SYMBOL_CHARSET:
     return 42;
+  case DEFAULT_CHARSET:
+    // The system's own page, as on Windows.
+    return GetACP();
   default:
-    // ANSI and the default set read the Western page, as a Western system does.
     return 1252;
   }
 }

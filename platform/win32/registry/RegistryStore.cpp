@@ -1,5 +1,7 @@
 #include "platform/win32/registry/RegistryStore.h"
 
+#include "platform/win32/Registry.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +22,10 @@ constexpr long long kMaxFileSize = 64ll << 20;
 
 const char* kLockSuffix = ".lock";
 
+// Through the debugger output, which reaches stderr unless a sink is set.
 void Report(const std::string& message) {
   const std::string line = "kivo registry: " + message + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  OutputDebugStringA(line.c_str());
 }
 
 std::string FolderOf(const std::string& path) {
@@ -259,7 +262,7 @@ long Store::Modify(const std::function<long(Tree&, bool& changed)>& change) {
   FileLock lock(path);
   if (!lock.Held()) {
     Report("cannot lock " + path + kLockSuffix + " (" + std::strerror(errno) + ")");
-    return 1016; // ERROR_REGISTRY_IO_FAILED
+    return ERROR_REGISTRY_IO_FAILED;
   }
   Refresh(true);
   Tree tree = mTree;
@@ -270,7 +273,7 @@ long Store::Modify(const std::function<long(Tree&, bool& changed)>& change) {
   }
   Stamp written;
   if (!WriteFile(path, Serialize(tree), written)) {
-    return 1016; // ERROR_REGISTRY_IO_FAILED
+    return ERROR_REGISTRY_IO_FAILED;
   }
   mTree = std::move(tree);
   mStamp = written;

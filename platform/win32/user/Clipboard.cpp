@@ -1,7 +1,7 @@
 // The clipboard: text in CF_TEXT (Windows-1252) and CF_UNICODETEXT (wchar_t) blocks, kept in the
 // host's clipboard as UTF-8 so other programs see it. Each opening reads the host afresh.
-#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/TextEncoding.h"
+#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
 
 #include <cstring>

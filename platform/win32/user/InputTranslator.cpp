@@ -2,8 +2,8 @@
 // messages with repeat count, scan code, context and transition bits (SYS variants while Alt
 // is held without Ctrl, and for F10), characters, mouse messages with MK_ flags and double
 // clicks for CS_DBLCLKS windows, the wheel, activation, minimizing, moves, exposes and closes.
-#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/TextEncoding.h"
+#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
 #include "platform/win32/user/VirtualKeys.h"
 

@@ -1,7 +1,7 @@
 // Message boxes through the host: a real box on the sdl host, a scripted answer on the headless
 // one. As on Win32, the owner window is disabled while its box is up.
-#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/TextEncoding.h"
+#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
 
 using namespace Kivo::User;

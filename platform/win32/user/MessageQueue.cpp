@@ -1,8 +1,8 @@
 // The message queue: posted and input messages, WM_QUIT, WM_PAINT and WM_TIMER in Win32's
 // order, sent messages, translation of keys into characters, and default processing.
-#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/SingleInstance.h"
 #include "platform/win32/user/TextEncoding.h"
+#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
 
 #include <algorithm>

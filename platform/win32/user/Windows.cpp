@@ -1,6 +1,6 @@
 // Window classes and windows: creation, destruction, geometry, styles and user data.
-#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/TextEncoding.h"
+#include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
 
 #include <algorithm>
