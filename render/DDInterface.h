@@ -139,6 +139,7 @@ public:
   int GetBufferWidth() override { return mBufferWidth; }
   int GetBufferHeight() override { return mBufferHeight; }
   bool IsWindowMinimized() override;
+  void GetClientSize(int& width, int& height) override;
   void LockDisplay() override { EnterCriticalSection(&mLock); }
   void UnlockDisplay() override { LeaveCriticalSection(&mLock); }
   void WriteRuntimeError(const std::string& text) override;

@@ -16,9 +16,9 @@ namespace {
 
 class D3DRenderer : public ::testing::Test {
 protected:
+  FakeSurfaceQueryScope queryScope; // first in, last out
   void SetUp() override {
     D3D7Test::Reset();
-    SetD3DSurfaceQuery(&FakeSurface::Query);
     D3DErrorText.clear();
     host = std::make_unique<FakeHost>(640, 200);
     d3d = std::make_unique<D3DInterface>();
@@ -65,6 +65,7 @@ const Color kWhite(255, 255, 255, 255);
 } // namespace
 
 TEST(D3DRendererLimits, DeviceCapsBecomeTextureLimits) {
+  FakeSurfaceQueryScope queryScope;
   struct Case {
     DWORD minW, maxW, aspect;
     bool alphaPalette;
@@ -78,7 +79,6 @@ TEST(D3DRendererLimits, DeviceCapsBecomeTextureLimits) {
   };
   for (const Case& c : cases) {
     D3D7Test::Reset();
-    SetD3DSurfaceQuery(&FakeSurface::Query);
     D3DDEVICEDESC7 caps = D3D7Test::DefaultCaps();
     caps.dwMinTextureWidth = caps.dwMinTextureHeight = c.minW;
     caps.dwMaxTextureWidth = caps.dwMaxTextureHeight = c.maxW;
@@ -101,6 +101,7 @@ TEST(D3DRendererLimits, DeviceCapsBecomeTextureLimits) {
 }
 
 TEST(D3DRendererLimits, BindingFailuresNameTheirStep) {
+  FakeSurfaceQueryScope queryScope;
   const struct {
     const char* fault;
     const char* text;
@@ -111,7 +112,6 @@ TEST(D3DRendererLimits, BindingFailuresNameTheirStep) {
   };
   for (const auto& c : cases) {
     D3D7Test::Reset();
-    SetD3DSurfaceQuery(&FakeSurface::Query);
     D3D7Test::FailCall(c.fault, DDERR_INVALIDOBJECT);
     FakeHost host;
     D3DInterface d3d;
@@ -121,7 +121,6 @@ TEST(D3DRendererLimits, BindingFailuresNameTheirStep) {
     EXPECT_EQ(host.runtimeErrors[0], c.text);
   }
   D3D7Test::Reset();
-  SetD3DSurfaceQuery(&FakeSurface::Query);
   FakeHost host;
   host.failDrawSurface = true;
   D3DInterface d3d;
