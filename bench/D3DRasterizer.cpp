@@ -1,7 +1,9 @@
 // One scene drawn by our Direct3D rasterizer and by SDL2's software renderer: 200 alpha-blended,
 // linearly filtered, colour-modulated 128x128 textured quads and 500 small additive particles
 // over an 800x600 32-bit target. Prints the frames per second of each and their ratio.
+#include "platform/d3d7/D3D7.h"
 #include "platform/d3d7/Rasterizer.h"
+#include "platform/d3d7/SurfaceBridge.h"
 
 #include <benchmark/benchmark.h>
 #include <SDL.h>
@@ -90,6 +92,7 @@ const Scene& TheScene() {
 }
 
 double gKivoFps = 0;
+double gDeviceFps = 0;
 double gSdlFps = 0;
 
 void DrawKivo(d3d7::Rasterizer& r, const d3d7::RasterState& quadState,
@@ -149,6 +152,103 @@ void BM_KivoRasterizer(benchmark::State& state) {
   }
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Memory surfaces for the device path, answered through the device's surface query.
+struct BenchSurface final : IUnknown {
+  D3DSurfaceInfo info;
+  HRESULT QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  IDirectDrawSurface7* AsSurface() { return reinterpret_cast<IDirectDrawSurface7*>(this); }
+  static bool Query(IDirectDrawSurface7* surface, D3DSurfaceInfo* out) {
+    *out = reinterpret_cast<BenchSurface*>(surface)->info;
+    return true;
+  }
+};
+
+BenchSurface MakeSurface(void* bits, int w, int h, bool texture) {
+  BenchSurface s;
+  s.info.object = &s;
+  s.info.bits = static_cast<std::uint8_t*>(bits);
+  s.info.width = w;
+  s.info.height = h;
+  s.info.pitch = w * 4;
+  s.info.pixelFlags = kD3DPixelRGB | (texture ? kD3DPixelAlpha : 0);
+  s.info.bitCount = 32;
+  s.info.redMask = 0xFF0000;
+  s.info.greenMask = 0xFF00;
+  s.info.blueMask = 0xFF;
+  s.info.alphaMask = texture ? 0xFF000000 : 0;
+  s.info.caps = texture ? kD3DCapsTexture : 0;
+  s.info.version = 1;
+  return s;
+}
+
+// The same scene through IDirect3DDevice7::DrawPrimitive, as the engine draws it.
+void BM_KivoDevice(benchmark::State& state) {
+  Scene scene = TheScene();
+  std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  BenchSurface target = MakeSurface(pixels.data(), kWidth, kHeight, false);
+  BenchSurface quadTex = MakeSurface(scene.quadTexels.data(), kQuadTexture, kQuadTexture, true);
+  BenchSurface particleTex =
+      MakeSurface(scene.particleTexels.data(), kParticleTexture, kParticleTexture, true);
+  target.info.object = &target;
+  quadTex.info.object = &quadTex;
+  particleTex.info.object = &particleTex;
+  SetD3DSurfaceQuery(&BenchSurface::Query);
+  IDirect3D7* d3d = nullptr;
+  IDirect3DDevice7* device = nullptr;
+  if (FAILED(CreateDirect3D7(nullptr, &d3d)) ||
+      FAILED(d3d->CreateDevice(IID_IDirect3DHALDevice, target.AsSurface(), &device))) {
+    state.SkipWithError("no device");
+    return;
+  }
+  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+  struct TL {
+    float x, y, z, rhw;
+    DWORD diffuse, specular;
+    float u, v;
+  };
+  auto draw = [&](const Sprite& s) {
+    TL v[4];
+    for (int i = 0; i < 4; ++i) {
+      v[i] = {s.corner[i].x - 0.5f, s.corner[i].y - 0.5f, 0, 1, s.argb, 0, s.corner[i].u, s.corner[i].v};
+    }
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, v, 4, 0);
+  };
+  for (auto _ : state) {
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    for (const Sprite& s : scene.quads) {
+      device->SetTexture(0, quadTex.AsSurface());
+      draw(s);
+    }
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    for (const Sprite& s : scene.particles) {
+      device->SetTexture(0, particleTex.AsSurface());
+      draw(s);
+    }
+    device->EndScene();
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  device->SetTexture(0, nullptr);
+  device->Release();
+  d3d->Release();
 }
 
 void BM_SDLSoftwareRenderer(benchmark::State& state) {
@@ -213,7 +313,9 @@ public:
         continue;
       }
       const double fps = it->second.value;
-      if (run.benchmark_name().find("Kivo") != std::string::npos) {
+      if (run.benchmark_name().find("KivoDevice") != std::string::npos) {
+        gDeviceFps = fps;
+      } else if (run.benchmark_name().find("Kivo") != std::string::npos) {
         gKivoFps = fps;
       } else {
         gSdlFps = fps;
@@ -225,6 +327,7 @@ public:
 } // namespace
 
 BENCHMARK(BM_KivoRasterizer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KivoDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SDLSoftwareRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
@@ -232,9 +335,10 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  std::printf("frames per second: rasterizer %.1f, SDL2 software renderer %.1f", gKivoFps, gSdlFps);
+  std::printf("frames per second: rasterizer %.1f, through the device %.1f, SDL2 software renderer %.1f",
+              gKivoFps, gDeviceFps, gSdlFps);
   if (gSdlFps > 0) {
-    std::printf(", ratio %.2f", gKivoFps / gSdlFps);
+    std::printf("; ratios %.2f and %.2f", gKivoFps / gSdlFps, gDeviceFps / gSdlFps);
   }
   std::printf("\n");
   return 0;

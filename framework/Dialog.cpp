@@ -4,6 +4,7 @@
 #include "framework/DefaultSystemFont.h"
 #include "framework/DialogButton.h"
 #include "framework/DialogListener.h"
+#include "framework/GlobalObjects.h"
 #include "framework/WidgetManager.h"
 #include "render/Font.h"
 #include "render/Graphics.h"
@@ -51,12 +52,12 @@ Dialog::Dialog(Image* boxImage, Image* buttonImage, int dialogId, bool modal, co
   const char* secondLabel = nullptr;
   switch (buttonMode) {
   case BUTTONS_YES_NO:
-    firstLabel = "YES";
-    secondLabel = "NO";
+    firstLabel = DialogYesLabel.c_str();
+    secondLabel = DialogNoLabel.c_str();
     break;
   case BUTTONS_OK_CANCEL:
-    firstLabel = "OK";
-    secondLabel = "CANCEL";
+    firstLabel = DialogOkLabel.c_str();
+    secondLabel = DialogCancelLabel.c_str();
     break;
   case BUTTONS_FOOTER:
     firstLabel = mFooter.c_str();

@@ -6,6 +6,7 @@
 #include "framework/Common.h"
 #include "framework/Dialog.h"
 #include "framework/WidgetManager.h"
+#include "render/SharedImage.h"
 
 namespace Kivo {
 
@@ -13,6 +14,8 @@ KivoAppBase* gKivoApp = nullptr;
 
 KivoAppBase::KivoAppBase() {
   gKivoApp = this;
+  InitializeCriticalSection(&imageTablesLock);
+  gImageRegistry = this;
 
   versionModule = LoadLibraryA("version.dll");
   ddrawModule = LoadLibraryA("ddraw.dll");
@@ -87,6 +90,7 @@ KivoAppBase::~KivoAppBase() {
   }
 
   gKivoApp = nullptr;
+  gImageRegistry = nullptr;
 
   if (instanceMutex != nullptr) {
     CloseHandle(instanceMutex);
@@ -96,6 +100,12 @@ KivoAppBase::~KivoAppBase() {
       FreeLibrary(module);
     }
   }
+  for (HCURSOR cursor : {handCursor, dragCursor}) {
+    if (cursor != nullptr) {
+      DestroyCursor(cursor);
+    }
+  }
+  DeleteCriticalSection(&imageTablesLock);
 }
 
 std::string KivoAppBase::LookupString(const std::string& id, const std::string& defaultText) const {

@@ -4,6 +4,8 @@
 
 #include "framework/AppServices.h"
 #include "platform/win32/Windows.h"
+#include "render/DisplayApp.h"
+#include "render/ImageRegistry.h"
 #include "render/Ratio.h"
 #include "render/Rect.h"
 
@@ -11,6 +13,8 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +27,16 @@ class SoundManager;
 class MusicInterface;
 class Dialog;
 class WidgetContainer;
+class DDImage;
+class Image;
+class MemoryImage;
+class SharedImageEntry;
+class SharedImageHandle;
 
-class KivoAppBase : public AppServices {
+// The window procedure of the main and the hidden window.
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+class KivoAppBase : public AppServices, public ImageRegistry, public DisplayApp {
 public:
   KivoAppBase();
   KivoAppBase(const KivoAppBase&) = delete;
@@ -64,6 +76,10 @@ public:
   virtual bool OpenUrlInBrowser(const std::string& address, bool quitAfter);
   virtual std::string GetProductVersion(const std::string& path);
   virtual void ShutdownApp();
+  virtual void ReadCommandLine();
+  virtual void SplitCommandLine(const std::string& text);
+  // Returns only for a recognised option; any other ends the process after an error box.
+  virtual void ApplyCommandLineOption(const std::string& name, const std::string& value);
   virtual void OnDisplayResetBegin() {}
   virtual void OnDisplayResetEnd() {}
   virtual bool OverrideChangeDirectory(const std::string&) { return false; }
@@ -95,9 +111,26 @@ public:
   virtual void OnAppActivated() {}
   virtual void OnAppDeactivated() {}
   virtual void OnCloseRequest() {}
-  virtual void OnHardwareTestResult() {}
+  void OnHardwareTestResult() override {}
+  virtual void BuildMainWindow();
   virtual void RefreshCursor();
+  virtual void ReinitializeImages();
+  virtual void DropImagesNativeData();
+  virtual void DropImagesExtraBuffers();
+  virtual void SwitchScreenMode(bool wantWindowed, bool threeD, bool force);
   virtual void SetWindowed(bool wantWindowed);
+  virtual void ReapplyScreenMode();
+  virtual void SetVideoMemoryDrawing(bool on);
+  virtual DDImage* LoadDDImage(const std::string& fileName, bool commit);
+  virtual void HandleNotifyMessage(WPARAM wParam, LPARAM lParam);
+  virtual void HandleSecondInstance();
+  virtual void InitApp();
+  virtual void StartApp();
+  virtual void EnterCrashMode();
+  virtual std::string GetCrashInfoText();
+  virtual bool MayRestoreWindow() { return !windowDisabled; }
+  virtual bool InterceptKeyDown(int, bool, bool) { return false; }
+  virtual bool FilterSystemChar(int) { return false; }
   virtual bool HandleDeveloperKey(int) { return false; }
   virtual bool DrawFrame();
   virtual void PresentScreen(const Rect* clip);
@@ -115,6 +148,38 @@ public:
   bool HardwareTestRecommends3D() const;
   bool IsHardware3DOn() const override;
   void SetCursorKind(int kind) override;
+  void SetHardware3D(bool on, bool apply);
+  int ReinitDisplay();
+  void RecordDisplayMode();
+  DDImage* DuplicateImage(Image* image);
+  DDImage* DuplicateImageRect(const Rect& rect, Image* image);
+
+  // The tables of live and shared images; the display's lock guards them.
+  void RegisterMemoryImage(MemoryImage* image) override;
+  void UnregisterMemoryImage(MemoryImage* image) override;
+  void ReleaseImageFromDisplay(MemoryImage* image) override;
+  const NativeDisplay* GetNativeDisplay() const override;
+  bool ReadTextureBits(MemoryImage* image) override;
+  void RequestSharedImagePurge() override;
+  SharedImageHandle& AcquireSharedImage(SharedImageHandle& handle, const std::string& fileName,
+                                        const std::string& variant, bool* created) override;
+  void PurgeUnusedSharedImages() override;
+  void LockDisplay();
+  void UnlockDisplay();
+
+  // What the display reads of the application.
+  DisplaySettings GetDisplaySettings() const override;
+  void SetPresentationRect(const Rect& rect) override;
+  void SetRefreshGuessed(bool guessed) override;
+  bool IsPopupShowing() const override;
+  std::unique_ptr<DisplayTester> CreateHardwareTester() override;
+  ImageRegistry* GetImageRegistry() override;
+  void WriteRuntimeError(const std::string& text) override;
+
+  // The window procedure's work once it has found the application.
+  LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT DefaultWindowProcessing(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  bool ScreenSaverMessageFilter(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
   void AccumulateFrameTime();
   void ResetFrameTiming();
@@ -124,11 +189,15 @@ public:
   void LaunchCursorThread();
   void AwaitLoadingThread();
   void PutTextOnClipboard(const std::string& text);
+  // The largest number of the numbered demo files baseName<n>.dmo, deleting the smallest when asked
+  // and `count` are already there.
+  int PickDemoFileNumber(const std::string& baseName, int count, bool deleteOldest);
+  // Ends the process at once.
+  [[noreturn]] void HardExit(int code);
   void ResetKeyStates();
   void UpdateActiveState();
   bool ProcessQueuedMessage();
   void EnableCustomCursors(bool on);
-  void PurgeUnusedSharedImages();
 
   // Typed registry access under HKCU\SOFTWARE\<registryKey>; a name with a backslash names a subkey value.
   bool WriteRegistryValue(const std::string& name, DWORD type, const BYTE* data, DWORD length);
@@ -194,6 +263,7 @@ public:
 
   // Start-up and shutdown state.
   DWORD mainThreadId = 0;
+  DWORD randomSeed = 0;
   DWORD startTick = 0;
   std::atomic<bool> quitting{false};
   std::atomic<bool> leaveNestedLoops{false};
@@ -263,6 +333,8 @@ public:
   bool demoStepDraw = false;
   bool demoFastForwardMuted = false;
   std::string demoFileName;
+  std::string demoBaseName = "kivoapp";
+  bool commandLineRead = false;
 
   // Loading and cursor threads: cross-thread flags.
   std::atomic<bool> loadingStarted{false};
@@ -286,7 +358,24 @@ public:
   std::string pendingUrl;
   DWORD urlTime = 0;
 
+  static constexpr int kCursorKinds = 13;
   int cursorKind = 0;
+  Image* cursorImages[kCursorKinds] = {};
+  HCURSOR handCursor = nullptr;
+  HCURSOR dragCursor = nullptr;
+  HINSTANCE instanceHandle = nullptr;
+
+  // Screen mode and images.
+  bool wanted3D = false;
+  bool videoMemoryDrawing = false;
+  Rect presentRect;
+  Rect presentationRect;
+  bool refreshGuessed = false;
+  std::set<MemoryImage*> liveImages;
+  std::map<std::pair<std::string, std::string>, std::unique_ptr<SharedImageEntry>> sharedImages;
+  bool sharedImagePurgeWanted = false;
+  // Guards the image tables before the display exists.
+  CRITICAL_SECTION imageTablesLock;
 
   // Hardware-acceleration bookkeeping read at destruction.
   bool threeDChangedThisSession = false;
@@ -319,6 +408,14 @@ private:
   void DisplayMoveCursor(POINT position);
   void DisplaySetPendingCursor(POINT position);
   void DestroyDisplay();
+  HCURSOR WindowsCursorOf(int kind) const;
+  void CreateCustomCursors();
+  void HandleDemoPlaybackKey(int) {}
+  bool MountPackFile(const std::string& fileName);
+  SoundManager* CreateSoundManager(HWND window);
+  // Decodes an image file into 32-bit pixels; false when it cannot.
+  bool DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,
+                       int* imageHeight);
   // The size of the drawing area in window pixels.
   SIZE DisplayWindowSize() const;
   void ProcessTimerMessage();

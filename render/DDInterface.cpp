@@ -656,6 +656,17 @@ bool DDInterface::IsWindowMinimized() {
   return mWindow != nullptr && IsIconic(mWindow) != FALSE;
 }
 
+void DDInterface::GetClientSize(int& width, int& height) {
+  RECT client{};
+  if (mWindow == nullptr || !GetClientRect(mWindow, &client)) {
+    width = mBufferWidth;
+    height = mBufferHeight;
+    return;
+  }
+  width = client.right - client.left;
+  height = client.bottom - client.top;
+}
+
 void DDInterface::WriteRuntimeError(const std::string& text) {
   if (mApp != nullptr) {
     mApp->WriteRuntimeError(text);

@@ -142,6 +142,7 @@ public:
   int GetBufferHeight() override { return mBufferHeight; }
   void GetClientSize(int& width, int& height) override;
   bool IsWindowMinimized() override;
+  void GetClientSize(int& width, int& height) override;
   void LockDisplay() override { EnterCriticalSection(&mLock); }
   void UnlockDisplay() override { LeaveCriticalSection(&mLock); }
   void WriteRuntimeError(const std::string& text) override;

@@ -180,7 +180,7 @@ inline std::uint32_t Bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_
 
 // Point sampling: s is the texel coordinate * 65536. Linear: s has the half-texel bias removed.
 template <bool kLinear, bool kWrap>
-inline std::uint32_t SampleFast(const TexInfo& T, std::int64_t s, std::int64_t t) {
+[[gnu::always_inline]] inline std::uint32_t SampleFast(const TexInfo& T, std::int64_t s, std::int64_t t) {
   const std::int64_t ix = s >> 16;
   const std::int64_t iy = t >> 16;
   if constexpr (!kLinear) {
@@ -288,7 +288,8 @@ inline __m128i Div255(__m128i v) {
   return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
 }
 
-template <bool kWrap> inline __m128i BilinearSSE(const TexInfo& T, std::int64_t s, std::int64_t t) {
+template <bool kWrap>
+[[gnu::always_inline]] inline __m128i BilinearSSE(const TexInfo& T, std::int64_t s, std::int64_t t) {
   const std::int64_t ix = s >> 16;
   const std::int64_t iy = t >> 16;
   const std::uint32_t fx = static_cast<std::uint32_t>(s >> 8) & 255;
@@ -765,6 +766,7 @@ void Rasterizer::SetState(const RasterState& state) {
 }
 
 void Rasterizer::ChooseSpan() {
+  mSpanDirty = false;
   const RasterState& st = mState;
   mSpanIsFast = false;
   if (mForceGeneric || mTarget.format != TargetFormat::X8R8G8B8) {
@@ -840,6 +842,9 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, std::uint32_t a
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
   if (mTarget.bits == nullptr) {
     return;
+  }
+  if (mSpanDirty) {
+    ChooseSpan();
   }
   if (mState.cull != Cull::None) {
     const float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);

@@ -75,9 +75,11 @@ struct SpanSetup;
 
 class Rasterizer {
 public:
+  // The state's texture pointers may be stale between draws: the span is chosen again only at the
+  // next SetState or draw.
   void SetTarget(const RasterTarget& target) {
     mTarget = target;
-    ChooseSpan();
+    mSpanDirty = true;
   }
   const RasterTarget& Target() const { return mTarget; }
 
@@ -93,7 +95,7 @@ public:
   // Tests compare the specialised span routines against the general one.
   void SetForceGeneric(bool force) {
     mForceGeneric = force;
-    ChooseSpan();
+    mSpanDirty = true;
   }
 
   using SpanFn = void (*)(std::uint8_t* dst, int count, const SpanSetup& setup, int x, int y);
@@ -107,6 +109,7 @@ private:
   RasterState mState;
   bool mForceGeneric = false;
   bool mSpanIsFast = false;
+  bool mSpanDirty = true;
   int mFastTexMode = 0;
   int mFastBlendMode = 0;
 };

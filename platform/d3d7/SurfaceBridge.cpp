@@ -10,6 +10,10 @@ void SetD3DSurfaceQuery(D3DSurfaceQuery query) {
   gQuery = query;
 }
 
+D3DSurfaceQuery GetD3DSurfaceQuery() {
+  return gQuery;
+}
+
 bool QueryD3DSurface(IDirectDrawSurface7* surface, D3DSurfaceInfo* info) {
   D3DSurfaceQuery query = gQuery;
   if (surface == nullptr || query == nullptr) {

@@ -34,6 +34,7 @@ using D3DSurfaceQuery = bool (*)(IDirectDrawSurface7* surface, D3DSurfaceInfo* i
 
 // DirectDraw registers its query once; tests may register their own.
 void SetD3DSurfaceQuery(D3DSurfaceQuery query);
+D3DSurfaceQuery GetD3DSurfaceQuery();
 bool QueryD3DSurface(IDirectDrawSurface7* surface, D3DSurfaceInfo* info);
 
 // Called by IDirectDraw7::QueryInterface(IID_IDirect3D7); the object holds a reference to directDraw.

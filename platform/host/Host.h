@@ -130,8 +130,8 @@ public:
   virtual HostRect WorkArea() const = 0;
 
   // Windows. Positions and sizes are the client area in screen coordinates. A full-screen window
-  // covers the desktop and shows its frames scaled and letterboxed, while its client coordinates
-  // (mouse positions) stay those of its logical size.
+  // covers the desktop and shows its frames scaled and letterboxed, as the display mode of the
+  // frames' size would; its mouse positions are in the frames' pixels, from (0, 0).
   virtual HostWindowId CreateWindow(const HostWindowDesc& desc) = 0;
   virtual void DestroyWindow(HostWindowId window) = 0;
   virtual void ShowWindow(HostWindowId window, bool visible) = 0;

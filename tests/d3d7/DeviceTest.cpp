@@ -26,9 +26,9 @@ struct Vertex3 {
 
 class DeviceTest : public ::testing::Test {
 protected:
+  FakeSurfaceQueryScope queryScope; // first in, last out
   void SetUp() override {
     D3D7Test::Reset();
-    SetD3DSurfaceQuery(&FakeSurface::Query);
     target.reset(FakeSurface::Target32(64, 48));
     ASSERT_EQ(CreateDirect3D7(nullptr, &d3d), S_OK);
     ASSERT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target->AsSurface(), &device), D3D_OK);

@@ -68,3 +68,12 @@ struct FakeSurface final : IUnknown {
     return true;
   }
 };
+
+// Installs the fake surfaces' query for a scope and puts the previous one back.
+struct FakeSurfaceQueryScope {
+  D3DSurfaceQuery previous = GetD3DSurfaceQuery();
+  FakeSurfaceQueryScope() { SetD3DSurfaceQuery(&FakeSurface::Query); }
+  ~FakeSurfaceQueryScope() { SetD3DSurfaceQuery(previous); }
+  FakeSurfaceQueryScope(const FakeSurfaceQueryScope&) = delete;
+  FakeSurfaceQueryScope& operator=(const FakeSurfaceQueryScope&) = delete;
+};

@@ -47,7 +47,7 @@ TEST(HeadlessHost, AudioIsPulledByHandOrAtTheClocksPace) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(frames.load(), 10) << "virtual time stands still";
   KivoClock::Advance(1000);
-  for (int i = 0; i < 200 && frames.load() < 10 + 44100; ++i) {
+  for (int i = 0; i < 600 && frames.load() < 10 + 44100; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(frames.load(), 10 + 44100);

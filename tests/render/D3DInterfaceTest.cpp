@@ -16,9 +16,9 @@ namespace {
 
 class D3DRenderer : public ::testing::Test {
 protected:
+  FakeSurfaceQueryScope queryScope; // first in, last out
   void SetUp() override {
     D3D7Test::Reset();
-    SetD3DSurfaceQuery(&FakeSurface::Query);
     D3DErrorText.clear();
     host = std::make_unique<FakeHost>(640, 200);
     d3d = std::make_unique<D3DInterface>();
@@ -65,6 +65,7 @@ const Color kWhite(255, 255, 255, 255);
 } // namespace
 
 TEST(D3DRendererLimits, DeviceCapsBecomeTextureLimits) {
+  FakeSurfaceQueryScope queryScope;
   struct Case {
     DWORD minW, maxW, aspect;
     bool alphaPalette;
@@ -78,7 +79,6 @@ TEST(D3DRendererLimits, DeviceCapsBecomeTextureLimits) {
   };
   for (const Case& c : cases) {
     D3D7Test::Reset();
-    SetD3DSurfaceQuery(&FakeSurface::Query);
     D3DDEVICEDESC7 caps = D3D7Test::DefaultCaps();
     caps.dwMinTextureWidth = caps.dwMinTextureHeight = c.minW;
     caps.dwMaxTextureWidth = caps.dwMaxTextureHeight = c.maxW;
@@ -101,6 +101,7 @@ TEST(D3DRendererLimits, DeviceCapsBecomeTextureLimits) {
 }
 
 TEST(D3DRendererLimits, BindingFailuresNameTheirStep) {
+  FakeSurfaceQueryScope queryScope;
   const struct {
     const char* fault;
     const char* text;
@@ -111,7 +112,6 @@ TEST(D3DRendererLimits, BindingFailuresNameTheirStep) {
   };
   for (const auto& c : cases) {
     D3D7Test::Reset();
-    SetD3DSurfaceQuery(&FakeSurface::Query);
     D3D7Test::FailCall(c.fault, DDERR_INVALIDOBJECT);
     FakeHost host;
     D3DInterface d3d;
@@ -121,7 +121,6 @@ TEST(D3DRendererLimits, BindingFailuresNameTheirStep) {
     EXPECT_EQ(host.runtimeErrors[0], c.text);
   }
   D3D7Test::Reset();
-  SetD3DSurfaceQuery(&FakeSurface::Query);
   FakeHost host;
   host.failDrawSurface = true;
   D3DInterface d3d;
@@ -510,6 +509,11 @@ TEST_F(D3DRenderer, StripsBecomeListsInTheCentredSpace) {
   D3D7Test::ClearCalls();
   d3d->DrawTriangleStrip3D(image, strip, 0, kWhite, 0, 0, 0);
   EXPECT_TRUE(D3D7Test::Calls().empty());
+  // A source that is no memory image draws nothing.
+  d3d->DrawTriangleStrip3D(nullptr, strip, 2, kWhite, 0, 0, 0);
+  d3d->DrawTriangleStripDualTexture3D(image, strip, 2, kWhite, 0, nullptr, 0, 0);
+  d3d->Blit(nullptr, 0, 0, Rect(0, 0, 4, 4), kWhite, 0);
+  EXPECT_TRUE(Draws().empty());
 }
 
 TEST_F(D3DRenderer, TrianglesSplitAcrossTilesMeetAtTheSeam) {
@@ -598,4 +602,67 @@ TEST_F(D3DRenderer, FillRectsTransformsAndPlainBlits) {
   EXPECT_EQ(draws[1].vertices[0], 41.5f); // source left edge
   EXPECT_EQ(draws[1].vertices[16], 9.5f); // source right edge
   EXPECT_EQ(draws[1].vertices[6], 0.0f);
+}
+
+TEST_F(D3DRenderer, TransformedChunksClipOnlyWhenACornerLeavesTheRectangle) {
+  MemoryImage* image = MakeImage(32, 32, 10, TEXTURE_A8R8G8B8);
+  D3D7Test::SetRecording(true);
+  Matrix3x3 identity;
+  // Centred: the source's centre on (100, 100), no half-pixel shift.
+  d3d->BlitTransformed(identity, image, nullptr, kWhite, 0, Rect(0, 0, 32, 32), 100, 100, true);
+  auto draws = Draws();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].vertices[0], 84.0f);
+  EXPECT_EQ(draws[0].vertices[1], 84.0f);
+  EXPECT_EQ(draws[0].args[0], static_cast<std::uint32_t>(D3DPT_TRIANGLESTRIP));
+  // A corner exactly on the clip's right edge counts as outside: the chunk goes through the clipper.
+  D3D7Test::ClearCalls();
+  const Rect edge(0, 0, 116, 400);
+  d3d->BlitTransformed(identity, image, &edge, kWhite, 0, Rect(0, 0, 32, 32), 100, 100, true);
+  draws = Draws();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].args[0], static_cast<std::uint32_t>(D3DPT_TRIANGLEFAN));
+  // Clipped in the middle: nothing right of x = 110 is drawn.
+  host->target->memory.assign(host->target->memory.size(), 0);
+  const Rect clip(0, 0, 110, 400);
+  d3d->BlitTransformed(identity, image, &clip, kWhite, 0, Rect(0, 0, 32, 32), 100, 100, true);
+  EXPECT_NE(Screen(105, 100), 0u);
+  EXPECT_EQ(Screen(110, 100), 0u);
+}
+
+TEST_F(D3DRenderer, DualTextureQuadsTakeTheSecondImagesColour) {
+  MemoryImage* first = MakeImage(16, 16, 0, TEXTURE_A8R8G8B8, 0x80FF0000);
+  MemoryImage* second = MakeImage(16, 16, 0, TEXTURE_A8R8G8B8, 0xFF00FF00);
+  // Depth 1 maps one unit to one pixel around the centre.
+  D3DMATRIX identity{}, projection{};
+  identity._11 = identity._22 = identity._33 = identity._44 = 1;
+  projection._11 = 2.0f / 640;
+  projection._22 = 2.0f / 200;
+  projection._33 = 1.0f / 99;
+  projection._34 = 1;
+  projection._43 = -0.5f / 99;
+  d3d->Begin3DTransforms(identity, projection, identity);
+  D3D7Test::SetRecording(true);
+  // A quad from (40, 40) to (80, 80) on the screen, in the strip order of the drawing context.
+  const float corners[4][2] = {{40, 80}, {40, 40}, {80, 80}, {80, 40}};
+  const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
+  Vertex3D strip[4];
+  for (int i = 0; i < 4; ++i) {
+    strip[i].x = corners[i][0];
+    strip[i].y = -corners[i][1];
+    strip[i].z = 1;
+    strip[i].u = strip[i].u2 = uv[i][0];
+    strip[i].v = strip[i].v2 = uv[i][1];
+  }
+  d3d->DrawTriangleStripDualTexture3D(first, strip, 2, kWhite, 0, second, 0, 0);
+  d3d->End3DTransforms();
+  EXPECT_EQ(Screen(60, 60) & 0xFFFFFF, 0x008000u); // green at the first image's half alpha
+  EXPECT_EQ(Screen(30, 60), 0xFF000000u);
+  bool selectArg1 = false;
+  for (const auto& c : D3D7Test::Calls()) {
+    if (c.name == "SetTextureStageState" && c.args[0] == 1 && c.args[1] == D3DTSS_COLOROP) {
+      selectArg1 = c.args[2] == D3DTOP_SELECTARG1;
+    }
+  }
+  EXPECT_TRUE(selectArg1);
 }

@@ -2,6 +2,7 @@
 #include "platform/d3d7/D3DTestHooks.h"
 #include "platform/d3d7/SurfaceBridge.h"
 #include "platform/win32/Windows.h"
+#include "render/DDTesterDirectDraw.h"
 #include "tests/d3d7/FakeSurface.h"
 
 #include <gtest/gtest.h>
@@ -126,9 +127,9 @@ public:
 
 class HardwareTest : public ::testing::Test {
 protected:
+  FakeSurfaceQueryScope queryScope; // first in, last out
   void SetUp() override {
     D3D7Test::Reset();
-    SetD3DSurfaceQuery(&FakeSurface::Query);
     // Card lists are read from the current folder: give each test its own.
     folder = std::filesystem::temp_directory_path() / ("kivo-hwtest-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
@@ -374,4 +375,27 @@ TEST(D3DTestImage, PixelChecks) {
   one.Create(1, 1);
   one.ReadSurface16(locked);
   EXPECT_EQ(one.At(0, 0), 0xFF0000F8u);
+}
+
+TEST(HardwareTestOnThePlatform, TheBlendChecksPassOnOurDirectDrawAndDevice) {
+  D3D7Test::Reset();
+  struct Host final : D3DTesterHost {
+    std::string RegistryKey() override { return "Kivo\\PlatformTest"; }
+    bool IsPlayingDemo() override { return false; }
+    void DemoExchangeString(std::string&) override {}
+    void DemoExchangeBool(bool&) override {}
+    bool CreateDirectDraw(D3DTesterDirectDraw** dd, HRESULT* result) override {
+      return DDTesterDirectDraw::CreateFromLibrary(dd, result);
+    }
+  } host;
+  D3DTester tester(&host);
+  tester.SetVideoMemoryLimits(6, 14);
+  ASSERT_TRUE(tester.PrepareTest(nullptr, nullptr)) << tester.mFailureReason;
+  EXPECT_TRUE(tester.RunTests()) << tester.mFailureReason;
+  EXPECT_EQ(tester.mFailureReason, "");
+  EXPECT_TRUE(TestTilesA8R8G8B8);
+  // What the adapter's identity gives beyond the drawing checks, for the display to judge.
+  if (!tester.mWarning.empty()) {
+    std::printf("hardware test warning: %s\n", tester.mWarning.c_str());
+  }
 }

@@ -200,11 +200,16 @@ TEST(FontDataCommands, LayerSettersStoreTheirValues) {
 
 TEST(FontDataCommands, InvalidSetterArgumentsAreRejected) {
   const char* cases[] = {
-      "LayerSetDrawMode L 2;",           "LayerSetDrawMode L -1;",
-      "LayerSetColorMult L (1 0 0);",    "LayerSetColorMult L red;",
-      "LayerSetOffset L (1 2 3);",       "LayerSetCharWidths L ('AB') (3);",
-      "LayerSetKerningPairs L ('A') (1);", "LayerSetCharOffsets L ('A') ((1));",
-      "LayerPointRange L 1 x;",          "LayerRequireTags L (('a'));",
+      "LayerSetDrawMode L 2;",
+      "LayerSetDrawMode L -1;",
+      "LayerSetColorMult L (1 0 0);",
+      "LayerSetColorMult L red;",
+      "LayerSetOffset L (1 2 3);",
+      "LayerSetCharWidths L ('AB') (3);",
+      "LayerSetKerningPairs L ('A') (1);",
+      "LayerSetCharOffsets L ('A') ((1));",
+      "LayerPointRange L 1 x;",
+      "LayerRequireTags L (('a'));",
       "LayerSetHeight (L) 3;",
   };
   for (const char* command : cases) {
@@ -245,7 +250,8 @@ TEST(FontDataCommands, ImagesAndImageMaps) {
   } cases[] = {
       {"LayerSetImage L 'sheet.png';\nLayerSetImageMap L ('A' 'B') ((0 0 5 5) (31 2 10 6));",
        "Image rectangle out of bounds"},
-      {"LayerSetImage L 'sheet.png';\nLayerSetImageMap L ('A') ((-1 0 5 5));", "Image rectangle out of bounds"},
+      {"LayerSetImage L 'sheet.png';\nLayerSetImageMap L ('A') ((-1 0 5 5));",
+       "Image rectangle out of bounds"},
       {"LayerSetImageMap L ('A') ((0 0 5 5));", "Layer image not set"},
       {"LayerSetImage L 'missing.png';", "Failed to Load Image"},
       {"LayerSetImage L 'sheet.png';\nLayerSetImageMap L ('A') ((0 0 5));", "Invalid Paramater Type"},

@@ -196,6 +196,18 @@ TEST(SdlWindow, FullScreenIsLetterboxedOnTheDesktopAndMapsTheMouseBack) {
   const Seen* down = Find(WM_LBUTTONDOWN);
   EXPECT_NEAR(GET_X_LPARAM(down->lParam), 320, 1);
   EXPECT_NEAR(GET_Y_LPARAM(down->lParam), 240, 1);
+
+  // Frames of another size stand for a display mode of that size.
+  std::vector<std::uint32_t> wide(800 * 450, 0x0000FF00u);
+  ASSERT_TRUE(Kivo::PresentWindowFrame(hwnd, {wide.data(), 800, 450, 800 * 4}));
+  gSeen.clear();
+  click.button.x = desktopWidth / 2; // pushing ran SDL's own mapping on the event we passed
+  click.button.y = desktopHeight / 2;
+  SDL_PushEvent(&click);
+  ASSERT_TRUE(PumpUntil(WM_LBUTTONDOWN));
+  down = Find(WM_LBUTTONDOWN);
+  EXPECT_NEAR(GET_X_LPARAM(down->lParam), 400, 1);
+  EXPECT_NEAR(GET_Y_LPARAM(down->lParam), 225, 1);
   DestroyWindow(hwnd);
   PumpUntil(WM_QUIT);
 }

@@ -517,6 +517,9 @@ void HeadlessHost::ConsumeAudio() {
     DWORD now = GetTickCount();
     DWORD elapsed = now - last;
     last = now;
+    if (elapsed > 10000) {
+      elapsed = 0; // the clock was switched (real to virtual time), not ten seconds of sound
+    }
     if (mAudioPaused || !mAudioAutoConsume || !mAudio) {
       continue;
     }

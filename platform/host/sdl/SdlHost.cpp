@@ -68,16 +68,13 @@ public:
     if (renderer == nullptr) {
       renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
-    if (renderer != nullptr) {
-      // Full screen shows the logical size scaled and letterboxed; mouse positions come back in it.
-      SDL_RenderSetLogicalSize(renderer, std::max(desc.client.width, 1), std::max(desc.client.height, 1));
-    }
     std::lock_guard guard(mLock);
     HostWindowId id = mNextWindow++;
     Win& win = mWindows[id];
     win.window = window;
     win.renderer = renderer;
     win.client = desc.client;
+    UpdateLogicalSize(win);
     mBySdlId[SDL_GetWindowID(window)] = id;
     if (desc.visible) {
       SDL_ShowWindow(window);
@@ -130,9 +127,7 @@ public:
       SDL_SetWindowPosition(win.window, client.x, client.y);
       SDL_SetWindowSize(win.window, std::max(client.width, 1), std::max(client.height, 1));
     }
-    if (win.renderer != nullptr) {
-      SDL_RenderSetLogicalSize(win.renderer, std::max(client.width, 1), std::max(client.height, 1));
-    }
+    UpdateLogicalSize(win);
   }
 
   void SetWindowFullScreen(HostWindowId id, bool fullScreen) override {
@@ -144,6 +139,7 @@ public:
     it->second.fullScreen = fullScreen;
     // The desktop keeps its mode; the window covers it and the renderer scales.
     SDL_SetWindowFullscreen(it->second.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    UpdateLogicalSize(it->second);
     if (!fullScreen) {
       const HostRect& c = it->second.client;
       SDL_SetWindowPosition(it->second.window, c.x, c.y);
@@ -460,6 +456,8 @@ private:
     int textureHeight = 0;
     HostRect client;
     bool fullScreen = false;
+    int logicalWidth = 0; // the picture's size: the client area, or in full screen the frames' own size
+    int logicalHeight = 0;
     std::vector<std::uint32_t> frame;
     int frameWidth = 0;
     int frameHeight = 0;
@@ -490,8 +488,21 @@ private:
     return id;
   }
 
+  // Caller holds mLock. Full screen shows the frames as the display mode they were made for,
+  // letterboxed on the desktop; mouse positions come back in their pixels.
+  void UpdateLogicalSize(Win& win) {
+    int width = win.fullScreen && win.frameWidth > 0 ? win.frameWidth : std::max(win.client.width, 1);
+    int height = win.fullScreen && win.frameHeight > 0 ? win.frameHeight : std::max(win.client.height, 1);
+    if (win.renderer != nullptr && (width != win.logicalWidth || height != win.logicalHeight)) {
+      SDL_RenderSetLogicalSize(win.renderer, width, height);
+    }
+    win.logicalWidth = width;
+    win.logicalHeight = height;
+  }
+
   // Caller holds mLock; main thread only.
   void Render(Win& win) {
+    UpdateLogicalSize(win);
     win.renderPending = false;
     if (win.renderer == nullptr || win.frame.empty()) {
       return;

@@ -13,7 +13,7 @@ HostWindowId HostWindowOf(HWND hwnd);
 
 // Exclusive full screen: the host window covers the desktop and shows the window's frames
 // scaled and letterboxed, without changing the monitor's mode. The window keeps its Win32
-// geometry, so client coordinates and mouse positions stay in its own size.
+// geometry; mouse positions are in the frames' pixels, as in a display mode of their size.
 void SetWindowFullScreen(HWND hwnd, bool fullScreen);
 bool IsWindowFullScreen(HWND hwnd);
 

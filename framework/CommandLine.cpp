@@ -1,0 +1,138 @@
+// The command line: name or name=value options, applied in order.
+#include "framework/KivoAppBase.h"
+
+#include "framework/Common.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace Kivo {
+
+namespace {
+
+// Absolute: a second character ':' or a third character '\'.
+bool IsAbsoluteDemoName(const std::string& name) {
+  return name.size() >= 2 && (name[1] == ':' || (name.size() >= 3 && name[2] == '\\'));
+}
+
+} // namespace
+
+void KivoAppBase::ReadCommandLine() {
+  std::string line = GetCommandLineA();
+  size_t start = 0;
+  if (!line.empty() && line[0] == '"') {
+    size_t closing = line.find('"', 1);
+    if (closing == std::string::npos) {
+      commandLineRead = true;
+      return;
+    }
+    start = closing + 1;
+  }
+  size_t space = line.find(' ', start);
+  if (space != std::string::npos) {
+    SplitCommandLine(line.substr(space + 1));
+  }
+  commandLineRead = true;
+}
+
+void KivoAppBase::SplitCommandLine(const std::string& text) {
+  std::string name;
+  std::string value;
+  bool inQuotes = false;
+  bool afterEquals = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    bool tokenEnds = false;
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      tokenEnds = !inQuotes;
+    } else if (c == ' ' && !inQuotes) {
+      tokenEnds = true;
+    } else if (c == '=') {
+      afterEquals = true;
+    } else {
+      (afterEquals ? value : name) += c;
+    }
+    if ((tokenEnds || i + 1 == text.size()) && !name.empty()) {
+      ApplyCommandLineOption(name, value);
+      name.clear();
+      value.clear();
+      afterEquals = false;
+    }
+  }
+}
+
+void KivoAppBase::ApplyCommandLineOption(const std::string& name, const std::string& value) {
+  if (name == "-play") {
+    playingDemo = true;
+    recordingDemo = false;
+  } else if (name == "-recnum") {
+    int count = std::atoi(value.c_str());
+    if (count <= 0) {
+      count = 5;
+    }
+    int newest = PickDemoFileNumber(demoBaseName, count, true);
+    demoFileName = demoBaseName + std::to_string(newest + 1) + ".dmo";
+    if (!IsAbsoluteDemoName(demoFileName)) {
+      demoFileName = GetSharedDataFolder() + demoFileName;
+    }
+    recordingDemo = true;
+    playingDemo = false;
+  } else if (name == "-playnum") {
+    int back = std::max(std::atoi(value.c_str()) - 1, 0);
+    int newest = PickDemoFileNumber(demoBaseName, back, false);
+    // Numbered demos live in the shared data folder, where -recnum writes them.
+    demoFileName = GetSharedDataFolder() + demoBaseName + std::to_string(newest - back) + ".dmo";
+    recordingDemo = false;
+    playingDemo = true;
+  } else if (name == "-record") {
+    recordingDemo = true;
+    playingDemo = false;
+  } else if (name == "-demofile") {
+    demoFileName = IsAbsoluteDemoName(value) ? value : GetSharedDataFolder() + value;
+  } else if (name == "-crash") {
+    std::raise(SIGSEGV);
+  } else if (name == "-screensaver") {
+    screenSaverMode = true;
+  } else if (name == "-changedir") {
+    changeDirectory = value;
+  } else {
+    ShowErrorBox(LookupString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
+    HardExit(0);
+  }
+}
+
+int KivoAppBase::PickDemoFileNumber(const std::string& baseName, int count, bool deleteOldest) {
+  std::string folder = GetSharedDataFolder();
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + baseName + "*.dmo").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return 0;
+  }
+  std::set<int> numbers;
+  do {
+    std::string fileName = found.cFileName;
+    std::string middle = fileName.substr(baseName.size(), fileName.size() - baseName.size() - 4);
+    if (!middle.empty() && middle.find_first_not_of("0123456789") == std::string::npos &&
+        middle.size() < 10) {
+      numbers.insert(std::atoi(middle.c_str()));
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  if (numbers.empty()) {
+    return 0;
+  }
+  if (deleteOldest && static_cast<int>(numbers.size()) >= count) {
+    DeleteFileA((folder + baseName + std::to_string(*numbers.begin()) + ".dmo").c_str());
+  }
+  return *numbers.rbegin();
+}
+
+void KivoAppBase::HardExit(int code) {
+  std::exit(code);
+}
+
+} // namespace Kivo

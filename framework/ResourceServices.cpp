@@ -1,0 +1,20 @@
+// What start-up asks of the resource and audio layer: the pack file, the sound manager and image
+// decoding. That layer is not part of the engine yet, so the program runs without a pack, silent,
+// and with only the images it makes in memory.
+#include "framework/KivoAppBase.h"
+
+namespace Kivo {
+
+bool KivoAppBase::MountPackFile(const std::string&) {
+  return false;
+}
+
+SoundManager* KivoAppBase::CreateSoundManager(HWND) {
+  return nullptr;
+}
+
+bool KivoAppBase::DecodeImageFile(const std::string&, std::vector<std::uint32_t>*, int*, int*) {
+  return false;
+}
+
+} // namespace Kivo
