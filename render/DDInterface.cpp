@@ -637,21 +637,6 @@ HRESULT DDInterface::QueryDrawSurface7(IDirectDrawSurface7** surface) {
   return mDrawSurface->QueryInterface(IID_IDirectDrawSurface7, reinterpret_cast<void**>(surface));
 }
 
-void DDInterface::GetClientSize(int& width, int& height) {
-  RECT client{};
-  if (mWindow == nullptr || !GetClientRect(mWindow, &client)) {
-    width = 0;
-    height = 0;
-    return;
-  }
-  POINT topLeft{client.left, client.top};
-  POINT bottomRight{client.right, client.bottom};
-  ClientToScreen(mWindow, &topLeft);
-  ClientToScreen(mWindow, &bottomRight);
-  width = bottomRight.x - topLeft.x;
-  height = bottomRight.y - topLeft.y;
-}
-
 bool DDInterface::IsWindowMinimized() {
   return mWindow != nullptr && IsIconic(mWindow) != FALSE;
 }

@@ -140,7 +140,6 @@ public:
   HWND GetWindow() override { return mWindow; }
   int GetBufferWidth() override { return mBufferWidth; }
   int GetBufferHeight() override { return mBufferHeight; }
-  void GetClientSize(int& width, int& height) override;
   bool IsWindowMinimized() override;
   void GetClientSize(int& width, int& height) override;
   void LockDisplay() override { EnterCriticalSection(&mLock); }
