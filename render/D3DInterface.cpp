@@ -142,7 +142,10 @@ bool D3DInterface::BeginFrameScene() {
   if (mInScene) {
     return true;
   }
-  if (mDevice == nullptr || FAILED(mDevice->SetRenderTarget(mTargetSurface, 0))) {
+  if (mDevice == nullptr) {
+    return false;
+  }
+  if (FAILED(mDevice->SetRenderTarget(mTargetSurface, 0))) {
     D3DRenderTargetLost = true;
     return false;
   }

@@ -165,11 +165,12 @@ void D3DInterface::UploadTextureRegion(D3DSurfaceServices* surfaces, MemoryImage
 }
 
 bool D3DInterface::ReadTextureBits(MemoryImage* image) {
-  TextureTiles* tiles = image->mTextureTiles;
-  if (tiles == nullptr || tiles->mChangeCount != image->mChangeCount || !image->mBits) {
+  TextureTiles* tiles = image != nullptr ? image->mTextureTiles : nullptr;
+  if (tiles == nullptr || tiles->mChangeCount != image->mChangeCount || !image->mBits ||
+      tiles->mSurfaces == nullptr) {
     return false;
   }
-  D3DSurfaceServices* surfaces = tiles->mSurfaces != nullptr ? tiles->mSurfaces : mSurfaces;
+  D3DSurfaceServices* surfaces = tiles->mSurfaces;
   PaletteEntry entries[256] = {};
   if (tiles->mFormat == FormatBit(TextureFormat::Palette8) && tiles->mPalette != nullptr) {
     surfaces->GetPaletteEntries(tiles->mPalette, entries);
@@ -262,6 +263,10 @@ void D3DInterface::ComputeTextureTileSize(int& width, int& height, bool powersOf
 }
 
 bool D3DInterface::PrepareImageTexture(MemoryImage* image) {
+  // A source that is no memory image has no pixels to draw.
+  if (image == nullptr || mDevice == nullptr) {
+    return false;
+  }
   bool created = false;
   bool purge = false;
   if (image->mTextureTiles == nullptr) {
@@ -280,7 +285,7 @@ bool D3DInterface::PrepareImageTexture(MemoryImage* image) {
 }
 
 void D3DInterface::ReleaseImageTexture(MemoryImage* image) {
-  if (image->mTextureTiles == nullptr) {
+  if (image == nullptr || image->mTextureTiles == nullptr) {
     return;
   }
   delete image->mTextureTiles;

@@ -2,9 +2,12 @@
 #include "UserTestSupport.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +116,39 @@ TEST_F(SingleInstance, NamesNeverBecomePaths) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
   CloseHandle(a);
   CloseHandle(b);
+}
+
+TEST_F(SingleInstance, OnlyAWellFormedRequestCrosses) {
+  HWND hwnd = MakeWindow();
+  UINT notify = RegisterWindowMessageA("NotifyRequestTest");
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, "KivoRequestMutex");
+  std::string socketPath;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+    if (entry.path().filename().string().rfind("KivoRequestMutex-", 0) == 0 &&
+        entry.path().extension() == ".sock") {
+      socketPath = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(socketPath.empty());
+  auto send = [&](const std::string& request) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    close(fd);
+  };
+  send("NotifyRequestTest");          // no end of line
+  send(std::string(300, 'N') + "\n"); // too long
+  send("Notify\x01RequestTest\n");    // control character
+  send("NotifyRequestTest extra\n");  // another name
+  send("notifyrequesttest\n");        // served after the others: one connection at a time, in order
+  std::vector<Record> got = WaitFor(notify);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].hwnd, hwnd);
+  CloseHandle(mutex);
+  EXPECT_FALSE(std::filesystem::exists(socketPath)) << "the socket goes with the lock";
 }
 
 TEST_F(SingleInstance, UnnamedMutexesNeverExistAlready) {

@@ -509,6 +509,11 @@ TEST_F(D3DRenderer, StripsBecomeListsInTheCentredSpace) {
   D3D7Test::ClearCalls();
   d3d->DrawTriangleStrip3D(image, strip, 0, kWhite, 0, 0, 0);
   EXPECT_TRUE(D3D7Test::Calls().empty());
+  // A source that is no memory image draws nothing.
+  d3d->DrawTriangleStrip3D(nullptr, strip, 2, kWhite, 0, 0, 0);
+  d3d->DrawTriangleStripDualTexture3D(image, strip, 2, kWhite, 0, nullptr, 0, 0);
+  d3d->Blit(nullptr, 0, 0, Rect(0, 0, 4, 4), kWhite, 0);
+  EXPECT_TRUE(Draws().empty());
 }
 
 TEST_F(D3DRenderer, TrianglesSplitAcrossTilesMeetAtTheSeam) {

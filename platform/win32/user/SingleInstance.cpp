@@ -103,8 +103,17 @@ bool FillAddress(sockaddr_un& address, const std::string& path) {
   return true;
 }
 
-std::mutex gListenersLock;
-std::map<std::string, pid_t> gOwnSockets; // socket path -> the process listening on it
+// The sockets this process listens on (path -> listening process). Never destroyed: listeners
+// close from the kernel's handle table while the process exits.
+struct OwnSockets {
+  std::mutex lock;
+  std::map<std::string, pid_t> paths;
+};
+
+OwnSockets& Own() {
+  static auto* own = new OwnSockets;
+  return *own;
+}
 
 // Reads one request, "<registered message name>\n", and posts that message (wParam and
 // lParam 0) to every top-level window when this process registered it.
@@ -165,8 +174,8 @@ public:
     mPath = path;
     mPid = getpid();
     {
-      std::lock_guard guard(gListenersLock);
-      gOwnSockets[path] = getpid();
+      std::lock_guard guard(Own().lock);
+      Own().paths[path] = getpid();
     }
     mThread = std::thread([this] { Run(); });
     return true;
@@ -184,8 +193,8 @@ public:
       }
     }
     if (mPid == getpid()) {
-      std::lock_guard guard(gListenersLock);
-      gOwnSockets.erase(mPath);
+      std::lock_guard guard(Own().lock);
+      Own().paths.erase(mPath);
     }
     for (int fd : {mFd, mWake[0], mWake[1]}) {
       if (fd >= 0) {
@@ -258,9 +267,9 @@ void BroadcastToOtherInstances(const std::string& name) {
     }
     std::string path = folder + "/" + file;
     {
-      std::lock_guard guard(gListenersLock);
-      auto own = gOwnSockets.find(path);
-      if (own != gOwnSockets.end() && own->second == getpid()) {
+      std::lock_guard guard(Own().lock);
+      auto own = Own().paths.find(path);
+      if (own != Own().paths.end() && own->second == getpid()) {
         continue; // this process posted to its own windows already
       }
     }
