@@ -5,12 +5,14 @@
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/host/Host.h"
 #include "platform/win32/Windows.h"
+#include "render/D3DInterface.h"
 #include "render/DDImage.h"
 #include "render/DDInterface.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,66 @@ TEST(Letterbox, MouseInTheFullScreenPictureMapsToApplicationCoordinates) {
     EXPECT_EQ(y, c.appY);
   }
   app.ShutdownApp();
+}
+
+} // namespace
+
+namespace {
+
+class HardwareQuestions : public ::testing::Test {
+protected:
+  void SetUp() override { Headless().SetDesktopMode({1024, 768, 32, 60}); }
+  // Runs an application whose 3D flag was switched on in this session, answering the boxes.
+  static std::vector<Kivo::HeadlessHost::ShownMessageBox> Destroy(const char* answers, bool switched,
+                                                                  bool troubled) {
+    {
+      auto app = std::make_unique<App>();
+      app->registryKey = "Questions";
+      app->InitApp();
+      app->display->mIs3D = true;
+      app->threeDChangedThisSession = switched;
+      Kivo::D3DRenderTargetLost = troubled;
+      Headless().SetMessageBoxAnswers(answers);
+      size_t before = Headless().ShownMessageBoxes().size();
+      app.reset();
+      auto shown = Headless().ShownMessageBoxes();
+      Kivo::D3DRenderTargetLost = false;
+      return {shown.begin() + static_cast<long>(before), shown.end()};
+    }
+  }
+  static bool StoredIs3D(bool* value) {
+    App reader;
+    reader.registryKey = "Questions";
+    return reader.ReadRegistryBoolean("Is3D", value);
+  }
+};
+
+TEST_F(HardwareQuestions, NoSwitchAndNoTroubleAsksNothing) {
+  EXPECT_TRUE(Destroy("yes", false, false).empty());
+  bool value = false;
+  EXPECT_FALSE(StoredIs3D(&value));
+}
+
+TEST_F(HardwareQuestions, AnsweringNoToTheSwitchLeavesIs3DUnwritten) {
+  auto shown = Destroy("no", true, true);
+  ASSERT_EQ(shown.size(), 1u) << "the trouble question is skipped after the switch question";
+  EXPECT_NE(shown[0].text.find("Hardware Acceleration was switched on"), std::string::npos);
+  EXPECT_NE(shown[0].caption.find("Hardware Acceleration Confirmation"), std::string::npos);
+  bool value = false;
+  EXPECT_FALSE(StoredIs3D(&value));
+}
+
+TEST_F(HardwareQuestions, YesKeepsAccelerationAndTroubleAnsweredNoTurnsItOff) {
+  Destroy("yes", true, false);
+  bool value = false;
+  ASSERT_TRUE(StoredIs3D(&value));
+  EXPECT_TRUE(value);
+
+  auto shown = Destroy("no", false, true);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("may not have been working correctly"), std::string::npos);
+  ASSERT_TRUE(StoredIs3D(&value));
+  EXPECT_FALSE(value);
 }
 
 } // namespace
