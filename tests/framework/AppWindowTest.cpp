@@ -276,3 +276,84 @@ TEST_F(HardwareQuestions, YesKeepsAccelerationAndTroubleAnsweredNoTurnsItOff) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StartupDeathTest, ADisplayThatCannotStartEndsTheProgramWithItsReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        App app;
+        // Loaded by the constructor, then gone when the display looks for its entry points.
+        setenv("KIVO_HIDE_MODULES", "ddraw.dll", 1);
+        app.InitApp();
+      },
+      ::testing::ExitedWithCode(1), "Failed to initialize DirectDraw: RESULT_DD_CREATE_FAIL");
+}
+
+TEST(StartupColourDepth, ARefusedDesktopDepthInAWindowForcesFullScreen) {
+  Headless().SetDesktopMode({1024, 768, 24, 60});
+  App app;
+  app.InitApp();
+  EXPECT_TRUE(app.forcedFullScreen);
+  EXPECT_FALSE(app.isWindowedNow);
+  EXPECT_TRUE(app.display->mInitialized);
+  app.ShutdownApp();
+}
+
+TEST(StartupDeathTest, ARefusedDepthAfterFullScreenFailedIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Headless().SetDesktopMode({1024, 768, 24, 60});
+        App app;
+        app.fullScreenFailed = true;
+        app.InitApp();
+      },
+      ::testing::ExitedWithCode(1), "Please set your desktop color depth to 16 bit.");
+}
+
+} // namespace
+
+namespace {
+
+class OrderApp : public App {
+public:
+  std::vector<std::string> steps;
+  void OnBeforeLoadSettings() override { steps.push_back("before settings"); }
+  void LoadSettings() override {
+    steps.push_back("settings");
+    App::LoadSettings();
+  }
+  void ReadCommandLine() override {
+    steps.push_back("command line");
+    commandLineRead = true;
+  }
+  void OnBeforeDisplayInit() override {
+    steps.push_back(hwnd == nullptr && invisibleWindow ? "before display" : "?");
+  }
+  void BuildMainWindow() override {
+    steps.push_back("main window");
+    App::BuildMainWindow();
+  }
+  Kivo::MusicInterface* ChooseMusicInterface(HWND window) override {
+    steps.push_back(window == invisibleWindow ? "music for the hidden window" : "music");
+    return App::ChooseMusicInterface(window);
+  }
+  void OnInitDone() override { steps.push_back(initialized ? "?" : "done"); }
+};
+
+TEST(StartupOrder, StepsRunInTheirOrder) {
+  Headless().SetDesktopMode({1024, 768, 32, 60});
+  OrderApp app;
+  app.commandLineRead = false;
+  app.InitApp();
+  EXPECT_EQ(app.steps,
+            (std::vector<std::string>{"before settings", "settings", "command line", "before display",
+                                      "main window", "music for the hidden window", "done"}));
+  EXPECT_TRUE(app.initialized);
+  EXPECT_NE(app.mainThreadId, 0u);
+  app.ShutdownApp();
+}
+
+} // namespace
