@@ -323,3 +323,27 @@ TEST_F(DisplayTest, ScreenImageAndSurfaces) {
 
 } // namespace
 } // namespace Kivo::test
+
+namespace Kivo::test {
+namespace {
+
+TEST(DisplayLifetime, ImagesThatOutliveTheDisplayDrawInMemory) {
+  SetDesktop(1920, 1080, 32);
+  FakeApp app;
+  auto display = std::make_unique<DDInterface>(&app);
+  HWND window = MakeWindow(0, 0, 640, 480);
+  ASSERT_EQ(display->InitDisplay(window, true), DDInterface::RESULT_OK);
+  DDImage image(display.get());
+  std::vector<std::uint32_t> bits(4, 0xFF000000);
+  image.SetBits(bits.data(), 2, 2, true);
+  ASSERT_TRUE(image.CreateSurfaceFromBits());
+  display.reset();
+  EXPECT_EQ(image.mDisplay, nullptr);
+  image.FillRect(Rect(0, 0, 1, 1), Color(255, 0, 0), 0);
+  ASSERT_NE(image.GetBits(), nullptr);
+  EXPECT_EQ(image.GetBits()[0], 0xFFFF0000u);
+  DestroyWindow(window);
+}
+
+} // namespace
+} // namespace Kivo::test
