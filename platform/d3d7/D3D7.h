@@ -11,7 +11,6 @@ struct DDPIXELFORMAT;
 using D3DVALUE = float;
 using D3DCOLOR = DWORD;
 
-
 // Interface and device identifiers.
 inline constexpr GUID IID_IDirect3D7 = {
     0xf5049e77, 0x4861, 0x11d2, {0xa4, 0x07, 0x00, 0xa0, 0xc9, 0x06, 0x29, 0xa8}};
