@@ -2,6 +2,7 @@
 #include "framework/KivoAppBase.h"
 
 #include "framework/WidgetManager.h"
+#include "render/CriticalSectionGuard.h"
 #include "render/D3DInterface.h"
 #include "render/DDImage.h"
 #include "render/DDInterface.h"
@@ -9,7 +10,12 @@
 namespace Kivo {
 
 int KivoAppBase::DisplayRefreshPeriod() const {
-  return display != nullptr ? display->mRefreshPeriod : 1000 / 60;
+  if (display == nullptr) {
+    return 1000 / 60;
+  }
+  // The cursor thread asks too, while a re-initialisation may be changing the rate.
+  CriticalSectionGuard guard(&display->mLock);
+  return display->mRefreshPeriod;
 }
 
 bool KivoAppBase::D3DFrameTroubled() const {
@@ -37,16 +43,25 @@ void KivoAppBase::DisplayRestoreMode() {
 }
 
 POINT KivoAppBase::DisplayCursorPosition() const {
-  return display != nullptr ? POINT{display->mCursorX, display->mCursorY} : POINT{0, 0};
+  if (display == nullptr) {
+    return POINT{0, 0};
+  }
+  // A present moves the software cursor under the lock.
+  CriticalSectionGuard guard(&display->mLock);
+  return POINT{display->mCursorX, display->mCursorY};
 }
 
 void KivoAppBase::DisplayMoveCursor(POINT position) {
-  display->SetSoftwareCursorPos(position.x, position.y);
+  if (display != nullptr) {
+    display->SetSoftwareCursorPos(position.x, position.y);
+  }
 }
 
 void KivoAppBase::DisplaySetPendingCursor(POINT position) {
-  display->mCursorWantX = position.x;
-  display->mCursorWantY = position.y;
+  if (display != nullptr) {
+    display->mCursorWantX = position.x;
+    display->mCursorWantY = position.y;
+  }
 }
 
 void KivoAppBase::DestroyDisplay() {
@@ -172,9 +187,6 @@ bool KivoAppBase::IsPopupShowing() const {
 }
 ImageRegistry* KivoAppBase::GetImageRegistry() {
   return this;
-}
-std::unique_ptr<DisplayTester> KivoAppBase::CreateHardwareTester() {
-  return nullptr;
 }
 void KivoAppBase::WriteRuntimeError(const std::string& text) {
   WriteRegistryString("Test3D\\RuntimeError", text);

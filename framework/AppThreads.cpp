@@ -43,7 +43,7 @@ void KivoAppBase::LaunchCursorThread() {
 POINT KivoAppBase::CursorThreadWantedPosition() {
   POINT position{0, 0};
   GetCursorPos(&position);
-  ScreenToClient(hwnd, &position);
+  ScreenToClient(cursorThreadWindow.load(), &position);
   return position;
 }
 

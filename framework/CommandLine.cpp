@@ -132,6 +132,13 @@ int KivoAppBase::PickDemoFileNumber(const std::string& baseName, int count, bool
 }
 
 void KivoAppBase::HardExit(int code) {
+  // The cursor thread would otherwise run on while the process-wide objects are destroyed.
+  quitting = true;
+  if (GetCurrentThreadId() == mainThreadId) {
+    while (cursorThreadRunning) {
+      Sleep(10);
+    }
+  }
   std::exit(code);
 }
 

@@ -33,6 +33,10 @@ void KivoAppBase::AddDialog(Dialog* dialog) {
 }
 
 void KivoAppBase::AddDialogWithId(int dialogId, Dialog* dialog) {
+  if (GetDialog(dialogId) == dialog) {
+    // Closing it first would delete the very dialog being registered.
+    return;
+  }
   CloseDialog(dialogId);
   if (dialog->mWidth == 0) {
     int dialogWidth = width / 2;

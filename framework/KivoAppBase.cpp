@@ -52,6 +52,8 @@ KivoAppBase::KivoAppBase() {
 KivoAppBase::~KivoAppBase() {
   ShutdownApp();
   AskHardwareAccelerationQuestions();
+  // The loading thread uses the widget manager, the display and the sound objects deleted below.
+  AwaitLoadingThread();
 
   for (Dialog* dialog : dialogList) {
     widgetManager->RemoveWidget(dialog);
@@ -81,14 +83,18 @@ KivoAppBase::~KivoAppBase() {
 
   if (hwnd != nullptr) {
     SetWindowLongA(hwnd, GWL_USERDATA, 0);
+    cursorThreadWindow = nullptr;
     DestroyWindow(hwnd);
     hwnd = nullptr;
   }
 
-  while (loadingStarted && !loadingDone) {
-    Sleep(20);
+  for (HCURSOR cursor : {handCursor, dragCursor}) {
+    if (cursor != nullptr) {
+      DestroyCursor(cursor);
+    }
   }
-
+  handCursor = nullptr;
+  dragCursor = nullptr;
   gKivoApp = nullptr;
   gImageRegistry = nullptr;
 
@@ -98,11 +104,6 @@ KivoAppBase::~KivoAppBase() {
   for (HMODULE module : {ddrawModule, dsoundModule, versionModule}) {
     if (module != nullptr) {
       FreeLibrary(module);
-    }
-  }
-  for (HCURSOR cursor : {handCursor, dragCursor}) {
-    if (cursor != nullptr) {
-      DestroyCursor(cursor);
     }
   }
   DeleteCriticalSection(&imageTablesLock);

@@ -248,6 +248,8 @@ public:
   MusicInterface* musicInterface = nullptr;
   HWND hwnd = nullptr;
   HWND invisibleWindow = nullptr;
+  // The main window as the cursor thread sees it; a mode switch replaces the window.
+  std::atomic<HWND> cursorThreadWindow{nullptr};
   HANDLE instanceMutex = nullptr;
   UINT notifyMessage = 0;
   HMODULE versionModule = nullptr;
@@ -288,13 +290,13 @@ public:
   int frameStepMode = 0;
   int updateCount = 0;
   int changedUpdateCount = 0;
-  int drawCount = 0;
+  std::atomic<int> drawCount{0}; // read by the cursor thread
   int sleepCount = 0;
   int presentCount = 0;
   int drawTime = 0;
   DWORD lastPresentTime = 0;
   int lastPresentDuration = 0;
-  DWORD nextFrameTime = 0;
+  std::atomic<DWORD> nextFrameTime{0}; // read by the cursor thread
   bool forcePresent = false;
   DWORD lastModeChangeTime = 0;
   DWORD lastInputTime = 0;
@@ -373,7 +375,7 @@ public:
   bool refreshGuessed = false;
   std::set<MemoryImage*> liveImages;
   std::map<std::pair<std::string, std::string>, std::unique_ptr<SharedImageEntry>> sharedImages;
-  bool sharedImagePurgeWanted = false;
+  std::atomic<bool> sharedImagePurgeWanted{false}; // set by a handle released on any thread
   // Guards the image tables before the display exists.
   CRITICAL_SECTION imageTablesLock;
 

@@ -212,6 +212,7 @@ bool KivoAppBase::ScreenSaverMessageFilter(HWND, UINT, WPARAM, LPARAM, LRESULT*)
 void KivoAppBase::BuildMainWindow() {
   if (hwnd != nullptr) {
     SetWindowLongPtrA(hwnd, GWL_USERDATA, 0);
+    cursorThreadWindow = nullptr;
     DestroyWindow(hwnd);
     hwnd = nullptr;
     widgetManager->mImage = nullptr;
@@ -253,6 +254,7 @@ void KivoAppBase::BuildMainWindow() {
     isWindowedNow = false;
   }
   SetWindowLongPtrA(hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  cursorThreadWindow = hwnd;
 
   if (display == nullptr) {
     display = new DDInterface(this);
@@ -290,8 +292,11 @@ void KivoAppBase::BuildMainWindow() {
       fullScreenFailed = true;
       SetWindowed(true);
     } else if (result == DDInterface::RESULT_UNKNOWN || display->mIs3D) {
+      // Without acceleration the new window still needs its activation state and its timer below.
       SetHardware3D(false, true);
-      return;
+      if (!display->mInitialized) {
+        return;
+      }
     } else {
       ShowErrorBox(LookupString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
                    DDInterface::ResultCodeName(result) + " " + display->mErrorText);

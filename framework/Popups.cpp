@@ -104,8 +104,8 @@ void KivoAppBase::PutTextOnClipboard(const std::string& text) {
   EmptyClipboard();
 
   HGLOBAL narrow = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
-  if (narrow != nullptr) {
-    std::memcpy(GlobalLock(narrow), text.c_str(), text.size() + 1);
+  if (void* bytes = narrow != nullptr ? GlobalLock(narrow) : nullptr) {
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
     GlobalUnlock(narrow);
     SetClipboardData(CF_TEXT, narrow);
   }
@@ -115,8 +115,7 @@ void KivoAppBase::PutTextOnClipboard(const std::string& text) {
   // One WCHAR per character plus the terminating zero.
   HGLOBAL wide =
       GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, (static_cast<SIZE_T>(length) + 1) * sizeof(WCHAR));
-  if (wide != nullptr) {
-    auto* chars = static_cast<WCHAR*>(GlobalLock(wide));
+  if (auto* chars = wide != nullptr ? static_cast<WCHAR*>(GlobalLock(wide)) : nullptr) {
     MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.c_str(), static_cast<int>(text.size()), chars, length);
     chars[length] = L'\0';
     GlobalUnlock(wide);

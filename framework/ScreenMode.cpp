@@ -71,6 +71,9 @@ void KivoAppBase::SetHardware3D(bool on, bool apply) {
 }
 
 int KivoAppBase::ReinitDisplay() {
+  if (display == nullptr) {
+    return DDInterface::RESULT_FAIL;
+  }
   OnDisplayResetBegin();
   DropImagesNativeData();
   int result = display->InitDisplay(hwnd, isWindowedNow);
@@ -88,7 +91,9 @@ int KivoAppBase::ReinitDisplay() {
 }
 
 void KivoAppBase::RecordDisplayMode() {
-  refreshRate = display->mRefreshRate;
+  if (display != nullptr) {
+    refreshRate = display->mRefreshRate;
+  }
 }
 
 void KivoAppBase::SetVideoMemoryDrawing(bool on) {
@@ -177,16 +182,29 @@ void KivoAppBase::EnableCustomCursors(bool on) {
   RefreshCursor();
 }
 
-void KivoAppBase::ReinitializeImages() {
-  for (MemoryImage* image : std::vector<MemoryImage*>(liveImages.begin(), liveImages.end())) {
-    image->Reinitialize();
+namespace {
+
+// The loading thread registers and destroys images meanwhile; the (recursive) lock holds it off, and
+// the walk skips an image that the walk itself destroyed.
+template <typename Action> void ForEachLiveImage(KivoAppBase& app, Action action) {
+  app.LockDisplay();
+  std::vector<MemoryImage*> images(app.liveImages.begin(), app.liveImages.end());
+  for (MemoryImage* image : images) {
+    if (app.liveImages.count(image) != 0) {
+      action(image);
+    }
   }
+  app.UnlockDisplay();
+}
+
+} // namespace
+
+void KivoAppBase::ReinitializeImages() {
+  ForEachLiveImage(*this, [](MemoryImage* image) { image->Reinitialize(); });
 }
 
 void KivoAppBase::DropImagesNativeData() {
-  for (MemoryImage* image : std::vector<MemoryImage*>(liveImages.begin(), liveImages.end())) {
-    image->DropNativeData();
-  }
+  ForEachLiveImage(*this, [](MemoryImage* image) { image->DropNativeData(); });
 }
 
 void KivoAppBase::DropImagesExtraBuffers() {
@@ -248,8 +266,11 @@ SharedImageHandle& KivoAppBase::AcquireSharedImage(SharedImageHandle& handle, co
     *created = isNew;
   }
   if (isNew) {
-    entry->mImage =
+    DDImage* image =
         !fileName.empty() && fileName[0] == '!' ? new DDImage(display) : LoadDDImage(fileName, false);
+    LockDisplay();
+    entry->mImage = image;
+    UnlockDisplay();
   }
   return handle;
 }

@@ -156,11 +156,11 @@ void KivoAppBase::StartApp() {
   print("Seconds       = %g\r\n", static_cast<DWORD>(timeGetTime() - start) / 1000.0);
   print("Sleep Count   = %d\r\n", sleepCount);
   print("Update Count  = %d\r\n", updateCount);
-  print("Draw Count    = %d\r\n", drawCount);
+  print("Draw Count    = %d\r\n", drawCount.load());
   print("Draw Time     = %d\r\n", drawTime);
   print("Screen Blt    = %d\r\n", lastPresentDuration);
   if (drawTime + lastPresentDuration > 0) {
-    print("Avg FPS       = %d\r\n", drawCount * 1000 / (drawTime + lastPresentDuration));
+    print("Avg FPS       = %d\r\n", drawCount.load() * 1000 / (drawTime + lastPresentDuration));
   }
 
   timeEndPeriod(1);
