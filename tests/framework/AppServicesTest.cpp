@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -253,6 +255,22 @@ TEST(DialogRegistry, ShowingTheSameIdTwiceKeepsOneDialogAndDefersTheFirst) {
   app.RunDeferredDeletes();
 }
 
+TEST(DialogRegistry, AddingTheRegisteredDialogAgainKeepsIt) {
+  App app;
+  auto* dialog = new Kivo::Dialog(nullptr, nullptr, 4, true, "H", "L", "", 2);
+  app.AddDialog(dialog);
+  app.AddDialogWithId(4, dialog);
+  EXPECT_EQ(app.GetDialog(4), dialog);
+  EXPECT_EQ(app.DialogCount(), 1);
+  EXPECT_EQ(app.dialogList.size(), 1u);
+  EXPECT_TRUE(app.deferredDeletes.empty()) << "the dialog in use must not be queued for deletion";
+  EXPECT_TRUE(app.widgetManager->HasWidget(dialog));
+  EXPECT_EQ(app.modalOpened, 1);
+  EXPECT_TRUE(app.CloseDialog(4));
+  EXPECT_TRUE(app.widgetManager->mModalLayers.empty());
+  app.RunDeferredDeletes();
+}
+
 TEST(DialogRegistry, DialogButtonsBecomeApplicationButtonIds) {
   App app;
   app.OnDialogButtonDown(7, 1001);
@@ -275,6 +293,26 @@ TEST(DialogRegistry, LoadingProgressIsZeroUntilLoadingCompletes) {
   EXPECT_TRUE(app.loadingNoticed);
   EXPECT_FALSE(app.loadingPacing);
   EXPECT_DOUBLE_EQ(app.LoadingProgress(), 1.0);
+}
+
+TEST(Shutdown, DestructionWaitsForTheLoadingThreadBeforeDeletingWhatItUses) {
+  static std::atomic<bool> sawWidgetManager{false};
+  static std::atomic<bool> loading{false};
+  struct SlowLoader : App {
+    void LoadContent() override {
+      loading = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      sawWidgetManager = widgetManager != nullptr && widgetManager->mModalLayers.empty();
+    }
+  };
+  {
+    auto app = std::make_unique<SlowLoader>();
+    app->LaunchLoadingThread();
+    while (!loading) {
+      std::this_thread::yield();
+    }
+  }
+  EXPECT_TRUE(sawWidgetManager);
 }
 
 TEST(Shutdown, FromAnotherThreadOnlyRaisesTheRequest) {

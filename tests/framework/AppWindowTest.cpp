@@ -8,6 +8,7 @@
 #include "render/D3DInterface.h"
 #include "render/DDImage.h"
 #include "render/DDInterface.h"
+#include "render/SharedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,47 @@ TEST_F(Startup, BuildsTheWindowAndTheDisplayAtTheApplicationsSize) {
   EXPECT_EQ(app.widgetManager->mImage, app.display->GetScreenImage());
   EXPECT_NE(app.notifyMessage, 0u);
   EXPECT_NE(app.handCursor, nullptr);
+  EXPECT_NE(app.display->mTester, nullptr) << "the display runs the application's hardware test";
+  EXPECT_EQ(app.cursorThreadWindow.load(), app.hwnd);
   app.ShutdownApp();
   EXPECT_TRUE(app.quitting);
+}
+
+TEST_F(Startup, DisplayAndWindowServicesAreSafeBeforeInitAndAfterShutdown) {
+  for (bool started : {false, true}) {
+    SCOPED_TRACE(started ? "after shutdown" : "before start-up");
+    App app;
+    if (started) {
+      app.InitApp();
+      app.ShutdownApp();
+    }
+    app.mouseInWindow = true;
+    app.SetCursorKind(1);
+    app.RefreshCursor();
+    app.RecordDisplayMode();
+    app.SetHardware3D(false, true);
+    app.SetVideoMemoryDrawing(true);
+    app.PresentScreen(nullptr);
+    app.DrawFrame();
+    app.BeginPopup();
+    app.EndPopup();
+    app.HandleNotifyMessage(0, 0);
+    app.UpdateActiveState();
+    app.loopRunning = true;
+    app.messageQueue.push_back(MSG{app.hwnd, WM_TIMER, 100, 0, 0, {0, 0}});
+    app.ProcessQueuedMessage();
+    app.PutTextOnClipboard("text");
+    app.EnterCrashMode();
+    Kivo::SharedImageHandle handle;
+    app.AcquireSharedImage(handle, "!blank", "", nullptr);
+    EXPECT_NE(handle.GetImage(), nullptr);
+    handle.Release();
+    app.PurgeUnusedSharedImages();
+    if (!started) {
+      EXPECT_NE(app.ReinitDisplay(), Kivo::DDInterface::RESULT_OK);
+      EXPECT_EQ(app.refreshRate, 100);
+    }
+  }
 }
 
 TEST_F(Startup, AWindowThatDoesNotFitTheScreenIsForcedToFullScreen) {
