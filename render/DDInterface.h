@@ -123,6 +123,8 @@ public:
   // Presents the draw buffer; `rect` null presents all of it.
   bool Redraw(const Rect* rect);
   static bool IsWiderAspect(const Ratio& first, const Ratio& second);
+  // The pixel-format fields, clamp and level tables for a screen of the described format.
+  void BuildPixelTables(const DDSURFACEDESC& desc);
 
   // Software cursor.
   bool SetSoftwareCursorImage(Image* image);
@@ -148,7 +150,6 @@ private:
   int InitDisplayLocked(HWND window, bool windowed);
   HRESULT CreateDrawSurface();
   int CreateClipperFor(const char* step);
-  void BuildPixelTables(const DDSURFACEDESC& desc);
   POINT ClientOrigin() const;
   // Draws the cursor picture into `image` at the area-relative position of the picture rule.
   void DrawCursorPicture(DDImage* image, int offsetX, int offsetY);

@@ -372,11 +372,14 @@ HRESULT Direct3DDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR
   const int vr = vl + static_cast<int>(mViewport.dwWidth), vb = vt + static_cast<int>(mViewport.dwHeight);
   if (count == 0 || rects == nullptr) {
     mRasterizer.Clear(vl, vt, vr, vb, color);
-    return D3D_OK;
+  } else {
+    for (DWORD i = 0; i < count; ++i) {
+      mRasterizer.Clear(std::max<int>(rects[i].x1, vl), std::max<int>(rects[i].y1, vt),
+                        std::min<int>(rects[i].x2, vr), std::min<int>(rects[i].y2, vb), color);
+    }
   }
-  for (DWORD i = 0; i < count; ++i) {
-    mRasterizer.Clear(std::max<int>(rects[i].x1, vl), std::max<int>(rects[i].y1, vt),
-                      std::min<int>(rects[i].x2, vr), std::min<int>(rects[i].y2, vb), color);
+  if (info.noteChanged != nullptr) {
+    info.noteChanged(mTarget);
   }
   return D3D_OK;
 }
@@ -979,6 +982,9 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* ve
     for (DWORD i = 1; i + 1 < count; ++i) {
       triangle(0, i, i + 1);
     }
+  }
+  if (info.noteChanged != nullptr) {
+    info.noteChanged(mTarget);
   }
   return D3D_OK;
 }

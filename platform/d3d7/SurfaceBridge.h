@@ -27,6 +27,8 @@ struct D3DSurfaceInfo {
   const std::uint32_t* palette = nullptr;
   // A process-wide counter value that changes whenever the pixels or the palette change.
   std::uint64_t version = 0;
+  // Called after the device has drawn into the surface, so its version moves on; may be null.
+  void (*noteChanged)(IDirectDrawSurface7* surface) = nullptr;
 };
 
 // Fills `info` for a surface of the DirectDraw stand-in; false for anything else.

@@ -295,6 +295,15 @@ TEST_F(DeviceTest, ViewportLimitsDrawingAndRefusesToLeaveTheTarget) {
             D3DERR_ZBUFFER_NOTPRESENT);
 }
 
+TEST_F(DeviceTest, DrawingIntoTheTargetMovesItsVersion) {
+  const std::uint64_t start = target->info.version;
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  EXPECT_GT(target->info.version, start);
+  const std::uint64_t cleared = target->info.version;
+  DrawQuadTL(0, 0, 4, 4, 1, 1, 0xFFFFFFFF);
+  EXPECT_GT(target->info.version, cleared);
+}
+
 TEST_F(DeviceTest, CullingAndStripWinding) {
   const TLVertex ccw[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
                            {0, 10, 0, 1, 0xFFFFFFFF, 0, 0, 0},

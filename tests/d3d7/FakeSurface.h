@@ -65,8 +65,11 @@ struct FakeSurface final : IUnknown {
     auto* fake = reinterpret_cast<FakeSurface*>(surface);
     *out = fake->info;
     out->palette = fake->palette.empty() ? nullptr : fake->palette.data();
+    out->noteChanged = &FakeSurface::Changed;
     return true;
   }
+
+  static void Changed(IDirectDrawSurface7* surface) { ++reinterpret_cast<FakeSurface*>(surface)->info.version; }
 };
 
 // Installs the fake surfaces' query for a scope and puts the previous one back.

@@ -666,3 +666,21 @@ TEST_F(D3DRenderer, DualTextureQuadsTakeTheSecondImagesColour) {
   }
   EXPECT_TRUE(selectArg1);
 }
+
+TEST_F(D3DRenderer, FailingTextureCallsAreRecordedAndDrawingGoesOn) {
+  MemoryImage* image = MakeImage(16, 16, 11, TEXTURE_A8R8G8B8);
+  d3d->Blit(image, 0, 0, Rect(0, 0, 16, 16), kWhite, 0);
+  D3D7Test::SetRecording(true);
+  D3D7Test::FailCall("SetTexture", DDERR_INVALIDOBJECT, 1, 1); // the second call: "SetTexture2 0"
+  d3d->Blit(image, 0, 0, Rect(0, 0, 16, 16), kWhite, 0);
+  EXPECT_EQ(D3DErrorText, "SetTexture2 0: DDERR_INVALIDOBJECT");
+  EXPECT_EQ(Draws().size(), 1u);
+  // A texture that cannot be locked keeps its old pixels; the failure is recorded.
+  host->surfaces.lockResult = DDERR_SURFACEBUSY;
+  image->GetBits()[0] = 0xFF0000FF;
+  image->NoteBitsChanged();
+  d3d->Blit(image, 0, 0, Rect(0, 0, 16, 16), kWhite, 0);
+  EXPECT_EQ(D3DErrorText, "Lock Texture: DDERR_SURFACEBUSY");
+  EXPECT_NE(Screen(0, 0), 0xFF0000FFu);
+  EXPECT_FALSE(d3d->ReadTextureBits(image));
+}

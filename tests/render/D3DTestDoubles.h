@@ -40,6 +40,7 @@ public:
   int failCreates = 0; // the next n creations fail
   bool failPalettes = false;
   int lockFlags = 0;
+  HRESULT lockResult = DD_OK; // what Lock answers
   int released = 0;
 
   HRESULT CreateTextureSurface(int width, int height, const Kivo::PixelFormatDesc& f,
@@ -58,6 +59,9 @@ public:
   HRESULT Lock(IDirectDrawSurface7* surface, DWORD flags, Kivo::LockedSurface* locked) override {
     FakeSurface* s = reinterpret_cast<FakeSurface*>(surface);
     lockFlags = static_cast<int>(flags);
+    if (FAILED(lockResult)) {
+      return lockResult;
+    }
     locked->bits = s->memory.data();
     locked->pitch = s->info.pitch;
     locked->width = s->info.width;

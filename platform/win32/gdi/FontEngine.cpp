@@ -1,7 +1,7 @@
 #include "platform/win32/gdi/FontEngine.h"
 
-#include "platform/win32/Kernel.h"
 #include "platform/win32/gdi/TextDecode.h"
+#include "platform/win32/Kernel.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

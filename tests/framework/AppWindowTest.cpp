@@ -1,0 +1,359 @@
+// The application on the headless host: start-up, the window procedure's queue, one queued
+// message per pass, activation and minimising, the screen-mode key and letterboxed mouse mapping.
+#include "framework/KivoAppBase.h"
+#include "framework/WidgetManager.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "platform/host/Host.h"
+#include "platform/win32/Windows.h"
+#include "render/D3DInterface.h"
+#include "render/DDImage.h"
+#include "render/DDInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class App : public Kivo::KivoAppBase {
+public:
+  App() {
+    width = 800;
+    height = 600;
+    productName = "WindowTest";
+    // No settings key: one test's saved screen mode must not reach the next.
+    commandLineRead = true; // the test program's own arguments are not options
+  }
+};
+
+Kivo::HeadlessHost& Headless() {
+  Kivo::GetHost();
+  Kivo::HeadlessHost* host = Kivo::HeadlessHost::Active();
+  if (host == nullptr) {
+    std::abort();
+  }
+  return *host;
+}
+
+std::vector<UINT> QueuedMessages(const App& app) {
+  std::vector<UINT> ids;
+  for (const MSG& msg : app.messageQueue) {
+    ids.push_back(msg.message);
+  }
+  return ids;
+}
+
+class Startup : public ::testing::Test {
+protected:
+  void SetUp() override { Headless().SetDesktopMode({1024, 768, 32, 60}); }
+};
+
+TEST_F(Startup, BuildsTheWindowAndTheDisplayAtTheApplicationsSize) {
+  App app;
+  app.InitApp();
+  ASSERT_TRUE(app.initialized);
+  ASSERT_NE(app.hwnd, nullptr);
+  ASSERT_NE(app.invisibleWindow, nullptr);
+  RECT client{};
+  GetClientRect(app.hwnd, &client);
+  EXPECT_EQ(client.right - client.left, 800);
+  EXPECT_EQ(client.bottom - client.top, 600);
+  ASSERT_NE(app.display, nullptr);
+  EXPECT_TRUE(app.display->mInitialized);
+  EXPECT_TRUE(app.isWindowedNow);
+  EXPECT_EQ(app.widgetManager->mImage, app.display->GetScreenImage());
+  EXPECT_NE(app.notifyMessage, 0u);
+  EXPECT_NE(app.handCursor, nullptr);
+  app.ShutdownApp();
+  EXPECT_TRUE(app.quitting);
+}
+
+TEST_F(Startup, AWindowThatDoesNotFitTheScreenIsForcedToFullScreen) {
+  Headless().SetDesktopMode({640, 480, 32, 60});
+  App app;
+  app.InitApp();
+  EXPECT_FALSE(app.isWindowedNow);
+  EXPECT_TRUE(app.forcedFullScreen);
+  app.ShutdownApp();
+}
+
+TEST(StartupDeathTest, WithoutDirectDrawOrDirectSoundTheProgramEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* hidden : {"ddraw.dll", "dsound.dll"}) {
+    EXPECT_EXIT(
+        {
+          setenv("KIVO_HIDE_MODULES", hidden, 1);
+          App app;
+          app.InitApp();
+        },
+        ::testing::ExitedWithCode(0), "You need DirectX")
+        << hidden;
+  }
+}
+
+class RunningApp : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Headless().SetDesktopMode({1024, 768, 32, 60});
+    app.InitApp();
+    ASSERT_TRUE(app.initialized);
+    app.messageQueue.clear();
+  }
+  void TearDown() override { app.ShutdownApp(); }
+  LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return Kivo::MainWindowProc(app.hwnd, message, wParam, lParam);
+  }
+  App app;
+};
+
+TEST_F(RunningApp, NothingIsQueuedAfterACloseAndTimersAreNotStacked) {
+  Send(WM_TIMER, 100);
+  Send(WM_TIMER, 100);
+  Send(WM_KEYDOWN, 'A');
+  Send(WM_TIMER, 100);
+  Send(WM_CLOSE);
+  Send(WM_KEYDOWN, 'B');
+  Send(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(QueuedMessages(app), (std::vector<UINT>{WM_TIMER, WM_KEYDOWN, WM_TIMER, WM_CLOSE}));
+}
+
+TEST_F(RunningApp, SystemKeysAreSwallowedExceptAltF4WhichCloses) {
+  EXPECT_EQ(Send(WM_SYSKEYDOWN, 'X', 1 << 29), 0);
+  EXPECT_EQ(QueuedMessages(app), std::vector<UINT>{WM_SYSKEYDOWN});
+  app.messageQueue.clear();
+  Send(WM_SYSKEYDOWN, VK_F4, 1 << 29);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    DispatchMessageA(&msg);
+  }
+  std::vector<UINT> queued = QueuedMessages(app);
+  EXPECT_NE(std::find(queued.begin(), queued.end(), static_cast<UINT>(WM_CLOSE)), queued.end())
+      << "Alt+F4 becomes a close";
+}
+
+TEST_F(RunningApp, ThePumpProcessesOneQueuedMessagePerPass) {
+  for (int key : {'A', 'B', 'C'}) {
+    PostMessageA(app.hwnd, WM_KEYDOWN, key, 0);
+  }
+  app.pumpState = 0;
+  app.PumpStep(nullptr);
+  EXPECT_EQ(app.messageQueue.size(), 2u);
+  app.pumpState = 0;
+  app.PumpStep(nullptr);
+  EXPECT_EQ(app.messageQueue.size(), 1u);
+}
+
+TEST_F(RunningApp, LosingFocusOrMinimisingMutesAutomatically) {
+  Send(WM_ACTIVATEAPP, 0);
+  while (app.ProcessQueuedMessage()) {
+  }
+  app.ProcessQueuedMessage();
+  EXPECT_FALSE(app.active);
+  EXPECT_FALSE(app.hasFocus);
+  EXPECT_EQ(app.muteCount, 1);
+  EXPECT_EQ(app.autoMuteCount, 1);
+
+  Send(WM_ACTIVATEAPP, 1);
+  app.ProcessQueuedMessage();
+  EXPECT_TRUE(app.hasFocus);
+  EXPECT_EQ(app.muteCount, 0);
+
+  Send(WM_SIZE, SIZE_MINIMIZED);
+  app.ProcessQueuedMessage();
+  EXPECT_TRUE(app.minimized);
+  EXPECT_FALSE(app.hasFocus);
+  EXPECT_TRUE(app.IsMuted());
+  Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600));
+  app.ProcessQueuedMessage();
+  EXPECT_FALSE(app.minimized);
+  EXPECT_FALSE(app.IsMuted());
+}
+
+TEST_F(RunningApp, AltEnterTogglesFullScreenUnlessItWasForced) {
+  auto altEnter = [this] {
+    app.messageQueue.clear(); // what rebuilding the window queued
+    Send(WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    app.ProcessQueuedMessage();
+  };
+  altEnter();
+  EXPECT_FALSE(app.windowed);
+  EXPECT_FALSE(app.isWindowedNow);
+  EXPECT_TRUE(app.display->mInitialized);
+
+  altEnter();
+  EXPECT_TRUE(app.isWindowedNow);
+
+  app.forcedFullScreen = true;
+  altEnter();
+  EXPECT_TRUE(app.isWindowedNow) << "after a forced full screen the key only reaches the widgets";
+}
+
+TEST(Letterbox, MouseInTheFullScreenPictureMapsToApplicationCoordinates) {
+  Headless().SetDesktopMode({1920, 1080, 32, 60});
+  App app;
+  app.windowed = false;
+  app.InitApp();
+  ASSERT_FALSE(app.isWindowedNow);
+  const Kivo::Rect& shown = app.display->mPresentRect;
+  ASSERT_GT(shown.mWidth, 0);
+  struct Case {
+    int windowX, windowY, appX, appY;
+  } cases[] = {
+      {shown.mX, shown.mY, 0, 0},
+      {shown.mX + shown.mWidth / 2, shown.mY + shown.mHeight / 2, 400, 300},
+  };
+  for (const Case& c : cases) {
+    int x = c.windowX;
+    int y = c.windowY;
+    app.widgetManager->MapWindowToApp(x, y);
+    EXPECT_EQ(x, c.appX);
+    EXPECT_EQ(y, c.appY);
+  }
+  app.ShutdownApp();
+}
+
+} // namespace
+
+namespace {
+
+class HardwareQuestions : public ::testing::Test {
+protected:
+  void SetUp() override { Headless().SetDesktopMode({1024, 768, 32, 60}); }
+  // Runs an application whose 3D flag was switched on in this session, answering the boxes.
+  static std::vector<Kivo::HeadlessHost::ShownMessageBox> Destroy(const char* answers, bool switched,
+                                                                  bool troubled) {
+    {
+      auto app = std::make_unique<App>();
+      app->registryKey = "Questions";
+      app->InitApp();
+      app->display->mIs3D = true;
+      app->threeDChangedThisSession = switched;
+      Kivo::D3DRenderTargetLost = troubled;
+      Headless().SetMessageBoxAnswers(answers);
+      size_t before = Headless().ShownMessageBoxes().size();
+      app.reset();
+      auto shown = Headless().ShownMessageBoxes();
+      Kivo::D3DRenderTargetLost = false;
+      return {shown.begin() + static_cast<long>(before), shown.end()};
+    }
+  }
+  static bool StoredIs3D(bool* value) {
+    App reader;
+    reader.registryKey = "Questions";
+    return reader.ReadRegistryBoolean("Is3D", value);
+  }
+};
+
+TEST_F(HardwareQuestions, NoSwitchAndNoTroubleAsksNothing) {
+  EXPECT_TRUE(Destroy("yes", false, false).empty());
+  bool value = false;
+  EXPECT_FALSE(StoredIs3D(&value));
+}
+
+TEST_F(HardwareQuestions, AnsweringNoToTheSwitchLeavesIs3DUnwritten) {
+  auto shown = Destroy("no", true, true);
+  ASSERT_EQ(shown.size(), 1u) << "the trouble question is skipped after the switch question";
+  EXPECT_NE(shown[0].text.find("Hardware Acceleration was switched on"), std::string::npos);
+  EXPECT_NE(shown[0].caption.find("Hardware Acceleration Confirmation"), std::string::npos);
+  bool value = false;
+  EXPECT_FALSE(StoredIs3D(&value));
+}
+
+TEST_F(HardwareQuestions, YesKeepsAccelerationAndTroubleAnsweredNoTurnsItOff) {
+  Destroy("yes", true, false);
+  bool value = false;
+  ASSERT_TRUE(StoredIs3D(&value));
+  EXPECT_TRUE(value);
+
+  auto shown = Destroy("no", false, true);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("may not have been working correctly"), std::string::npos);
+  ASSERT_TRUE(StoredIs3D(&value));
+  EXPECT_FALSE(value);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StartupDeathTest, ADisplayThatCannotStartEndsTheProgramWithItsReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        App app;
+        // Loaded by the constructor, then gone when the display looks for its entry points.
+        setenv("KIVO_HIDE_MODULES", "ddraw.dll", 1);
+        app.InitApp();
+      },
+      ::testing::ExitedWithCode(1), "Failed to initialize DirectDraw: RESULT_DD_CREATE_FAIL");
+}
+
+TEST(StartupColourDepth, ARefusedDesktopDepthInAWindowForcesFullScreen) {
+  Headless().SetDesktopMode({1024, 768, 24, 60});
+  App app;
+  app.InitApp();
+  EXPECT_TRUE(app.forcedFullScreen);
+  EXPECT_FALSE(app.isWindowedNow);
+  EXPECT_TRUE(app.display->mInitialized);
+  app.ShutdownApp();
+}
+
+TEST(StartupDeathTest, ARefusedDepthAfterFullScreenFailedIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Headless().SetDesktopMode({1024, 768, 24, 60});
+        App app;
+        app.fullScreenFailed = true;
+        app.InitApp();
+      },
+      ::testing::ExitedWithCode(1), "Please set your desktop color depth to 16 bit.");
+}
+
+} // namespace
+
+namespace {
+
+class OrderApp : public App {
+public:
+  std::vector<std::string> steps;
+  void OnBeforeLoadSettings() override { steps.push_back("before settings"); }
+  void LoadSettings() override {
+    steps.push_back("settings");
+    App::LoadSettings();
+  }
+  void ReadCommandLine() override {
+    steps.push_back("command line");
+    commandLineRead = true;
+  }
+  void OnBeforeDisplayInit() override {
+    steps.push_back(hwnd == nullptr && invisibleWindow ? "before display" : "?");
+  }
+  void BuildMainWindow() override {
+    steps.push_back("main window");
+    App::BuildMainWindow();
+  }
+  Kivo::MusicInterface* ChooseMusicInterface(HWND window) override {
+    steps.push_back(window == invisibleWindow ? "music for the hidden window" : "music");
+    return App::ChooseMusicInterface(window);
+  }
+  void OnInitDone() override { steps.push_back(initialized ? "?" : "done"); }
+};
+
+TEST(StartupOrder, StepsRunInTheirOrder) {
+  Headless().SetDesktopMode({1024, 768, 32, 60});
+  OrderApp app;
+  app.commandLineRead = false;
+  app.InitApp();
+  EXPECT_EQ(app.steps,
+            (std::vector<std::string>{"before settings", "settings", "command line", "before display",
+                                      "main window", "music for the hidden window", "done"}));
+  EXPECT_TRUE(app.initialized);
+  EXPECT_NE(app.mainThreadId, 0u);
+  app.ShutdownApp();
+}
+
+} // namespace

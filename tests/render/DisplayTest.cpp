@@ -1,0 +1,325 @@
+#include "DisplayTestSupport.h"
+
+#include "render/D3DInterface.h"
+#include "render/Graphics.h"
+
+namespace Kivo::test {
+namespace {
+
+class DisplayTest : public ::testing::Test {
+protected:
+  void SetUp() override { SetDesktop(1920, 1080, 32); }
+  void TearDown() override {
+    display.reset();
+    for (HWND w : windows) {
+      DestroyWindow(w);
+    }
+  }
+  HWND Window(int x = 100, int y = 80, int w = 640, int h = 480) {
+    windows.push_back(MakeWindow(x, y, w, h));
+    return windows.back();
+  }
+  DDInterface& Display() {
+    if (!display) {
+      display = std::make_unique<DDInterface>(&app);
+    }
+    return *display;
+  }
+  void FillScreen(const Color& color) {
+    Graphics g(Display().GetScreenImage());
+    g.SetColor(color);
+    g.FillRect(0, 0, Display().mBufferWidth, Display().mBufferHeight);
+  }
+
+  FakeApp app;
+  std::unique_ptr<DDInterface> display;
+  std::vector<HWND> windows;
+};
+
+TEST_F(DisplayTest, FullScreenLetterboxOnlyWith3D) {
+  struct Case {
+    bool is3D;
+    bool widen;
+    int desktopW, desktopH;
+    int modeW, modeH;
+    Rect present;
+    int bufferW;
+    Ratio bufferAspect;
+  } cases[] = {
+      {false, false, 1920, 1080, 640, 480, Rect(0, 0, 640, 480), 640, Ratio(4, 3)},
+      {true, false, 1920, 1080, 1920, 1080, Rect(240, 0, 1440, 1080), 640, Ratio(4, 3)},
+      {true, true, 1920, 1080, 1920, 1080, Rect(0, 0, 1920, 1080), 853, Ratio(16, 9)},
+      // 5:4 is not wider than 4:3.
+      {true, false, 1280, 1024, 640, 480, Rect(0, 0, 640, 480), 640, Ratio(4, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modeW + c.present.mX);
+    SetDesktop(c.desktopW, c.desktopH, 32);
+    display.reset();
+    app.settings.widenToAspect = c.widen;
+    Display().mIs3D = c.is3D;
+    const int code = Display().InitDisplay(Window(0, 0), false);
+    if (c.is3D && code == DDInterface::RESULT_UNKNOWN) {
+      GTEST_SKIP() << "Direct3D did not bind: " << Display().mErrorText;
+    }
+    ASSERT_EQ(code, DDInterface::RESULT_OK) << Display().mErrorText;
+    EXPECT_EQ(Display().mPresentRect, c.present);
+    EXPECT_EQ(app.presentRect, c.present);
+    EXPECT_EQ(Display().mBufferWidth, c.bufferW);
+    EXPECT_EQ(Display().mBufferAspect, c.bufferAspect);
+    EXPECT_EQ(Display().mBorders, c.present.mWidth != 640);
+    DDSURFACEDESC2 mode{};
+    mode.dwSize = sizeof(mode);
+    ASSERT_EQ(Display().mDirectDraw7->GetDisplayMode(&mode), DD_OK);
+    EXPECT_EQ(mode.dwWidth, static_cast<DWORD>(c.modeW));
+    EXPECT_EQ(mode.dwHeight, static_cast<DWORD>(c.modeH));
+    EXPECT_EQ(HeadlessHost::Active()->DesktopMode().width, c.desktopW) << "the monitor keeps its mode";
+  }
+}
+
+TEST_F(DisplayTest, WindowAspectCorrectionGrowsTheWindow) {
+  app.settings.useHackAspect = true;
+  app.settings.hackAspect = Ratio(16, 9);
+  HWND window = Window(300, 200);
+  ASSERT_EQ(Display().InitDisplay(window, true), DDInterface::RESULT_OK) << Display().mErrorText;
+  EXPECT_TRUE(Display().mBorders);
+  EXPECT_EQ(Display().mDisplayWidth, 853);
+  EXPECT_EQ(Display().mPresentRect, Rect(106, 0, 640, 480));
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right - client.left, 853);
+  EXPECT_EQ(client.bottom - client.top, 480);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  EXPECT_EQ(origin.x, 300 - 106);
+  EXPECT_EQ(origin.y, 200);
+
+  // The whole buffer lands in the presentation rectangle, even when a part is asked for.
+  FillScreen(Color(0, 0, 255));
+  const Rect part(0, 0, 10, 10);
+  ASSERT_TRUE(Display().Redraw(&part));
+  Shown shown = ShownIn(window);
+  ASSERT_EQ(shown.width, 853);
+  EXPECT_EQ(shown.At(105, 240), 0u);
+  EXPECT_EQ(shown.At(106, 240), 0x0000FFu);
+  EXPECT_EQ(shown.At(745, 479), 0x0000FFu);
+  EXPECT_EQ(shown.At(746, 0), 0u);
+}
+
+TEST_F(DisplayTest, RefreshRates) {
+  struct Case {
+    int monitor;
+    int rate;
+    int period;
+    bool guessed;
+  } cases[] = {{0, 60, 16, true},   {59, 60, 16, true},  {60, 60, 16, false},
+               {72, 72, 13, false}, {85, 85, 11, false}, {120, 100, 10, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.monitor);
+    SetDesktop(1920, 1080, 32, c.monitor);
+    display.reset();
+    app.refreshGuessed = false;
+    ASSERT_EQ(Display().InitDisplay(Window(), true), DDInterface::RESULT_OK);
+    EXPECT_EQ(Display().mRefreshRate, c.rate);
+    EXPECT_EQ(Display().mRefreshPeriod, c.period);
+    EXPECT_EQ(app.refreshGuessed, c.guessed);
+  }
+}
+
+TEST_F(DisplayTest, ColourDepths) {
+  struct Case {
+    int bits;
+    int code;
+    std::uint32_t green;
+    bool descending;
+  } cases[] = {{16, DDInterface::RESULT_OK, 0x07E0, true},
+               {24, DDInterface::RESULT_INVALID_COLORDEPTH, 0, false},
+               {32, DDInterface::RESULT_OK, 0xFF00, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    SetDesktop(1920, 1080, c.bits);
+    display.reset();
+    const int code = Display().InitDisplay(Window(), true);
+    EXPECT_EQ(code, c.code);
+    if (code != DDInterface::RESULT_OK) {
+      EXPECT_EQ(DDInterface::ResultCodeName(code), "RESULT_INVALID_COLORDEPTH");
+      EXPECT_FALSE(Display().Redraw(nullptr)) << "a failed set-up presents nothing";
+      continue;
+    }
+    EXPECT_EQ(Display().mBitsPerPixel, c.bits);
+    EXPECT_EQ(Display().mGreenMask, c.green);
+    EXPECT_EQ(ScreenMasksDescending, c.descending);
+    if (c.bits == 16) {
+      EXPECT_EQ(Display().mRedShift, 11);
+      EXPECT_EQ(Display().mGreenBits, 6);
+      EXPECT_EQ(Display().mRedLevels[255], 0xF800);
+      EXPECT_EQ(Display().mRedLevels[128], 0x7800);
+      EXPECT_EQ(Display().mRedLevels[8], 0);
+      EXPECT_EQ(Display().mRedClamp.size(), 63u);
+      EXPECT_EQ(Display().mRedClamp[40], 31);
+    } else {
+      EXPECT_EQ(Display().mRedLevels[1], 0x10000);
+      EXPECT_EQ(Display().mBlueClamp.size(), 511u);
+    }
+  }
+}
+
+TEST_F(DisplayTest, ResultNamesAndErrors) {
+  EXPECT_EQ(DDInterface::ResultCodeName(0), "RESULT_OK");
+  EXPECT_EQ(DDInterface::ResultCodeName(5), "RESULT_DISPCHANGE_FAIL");
+  EXPECT_EQ(DDInterface::ResultCodeName(7), "RESULT_UNKNOWN");
+  EXPECT_EQ(DDInterface::ResultCodeName(42), "RESULT_UNKNOWN");
+  EXPECT_FALSE(Display().CheckDXResult("Step", DD_OK));
+  EXPECT_TRUE(Display().mErrorText.empty());
+  EXPECT_TRUE(Display().CheckDXResult("Step", DDERR_INVALIDRECT));
+  EXPECT_EQ(Display().mErrorText, "Step: DDERR_INVALIDRECT");
+  EXPECT_FALSE(Display().Redraw(nullptr)) << "nothing to present before a set-up";
+
+  // Without the entry points DirectDraw cannot be made.
+  const auto savedEx = DirectDrawCreateExEntry;
+  const auto saved = DirectDrawCreateEntry;
+  DirectDrawCreateExEntry = nullptr;
+  DirectDrawCreateEntry = nullptr;
+  EXPECT_EQ(Display().InitDisplay(Window(), true), DDInterface::RESULT_DD_CREATE_FAIL);
+  // The version-1 entry alone is enough.
+  DirectDrawCreateEntry = saved;
+  EXPECT_EQ(Display().InitDisplay(Window(), true), DDInterface::RESULT_OK) << Display().mErrorText;
+  EXPECT_EQ(Display().mDirectDraw7, nullptr);
+  DirectDrawCreateExEntry = savedEx;
+  EXPECT_EQ(Display().InitDisplay(Window(), true), DDInterface::RESULT_OK);
+  EXPECT_EQ(Display().mInitCount, 2);
+
+  DDImage stranger(nullptr);
+  const auto before = Display().mImages;
+  Display().UnregisterImage(&stranger);
+  EXPECT_EQ(Display().mImages, before);
+}
+
+TEST_F(DisplayTest, HardwareTestRunsOnceAndDecides3D) {
+  struct Case {
+    std::string failure;
+    std::string warning;
+    bool newVerdict;
+    bool startWith3D;
+    bool is3D;
+  } cases[] = {
+      {"", "", false, false, true},          // a clean verdict turns 3D on
+      {"no card", "", false, true, false},   // a failure turns it off
+      {"", "old driver", false, true, true}, // a stored choice survives a known warning
+      {"", "old driver", true, true, false}, // but not a new one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure + c.warning);
+    display.reset();
+    app.makeTester = true;
+    app.testerFailure = c.failure;
+    app.testerWarning = c.warning;
+    app.testerNewVerdict = c.newVerdict;
+    app.testerRuns = 0;
+    app.hookCalls = 0;
+    Display().mIs3D = c.startWith3D;
+    EXPECT_TRUE(Display().RunHardwareTest(nullptr));
+    EXPECT_EQ(Display().mIs3D, c.is3D);
+    EXPECT_FALSE(Display().RunHardwareTest(nullptr)) << "the test runs at most once";
+    EXPECT_EQ(app.testerRuns, 1);
+  }
+  // Through the set-up: the second set-up does not test again, and a new verdict calls the hook.
+  display.reset();
+  app.testerFailure = "no card";
+  app.testerNewVerdict = true;
+  app.testerRuns = 0;
+  app.hookCalls = 0;
+  HWND window = Window();
+  ASSERT_EQ(Display().InitDisplay(window, true), DDInterface::RESULT_OK);
+  ASSERT_EQ(Display().InitDisplay(window, true), DDInterface::RESULT_OK);
+  EXPECT_EQ(app.testerRuns, 1);
+  EXPECT_EQ(app.hookCalls, 1);
+  EXPECT_FALSE(Display().mIs3D);
+}
+
+TEST_F(DisplayTest, PresentsInAWindowAndInFullScreen) {
+  HWND window = Window(50, 60);
+  ASSERT_EQ(Display().InitDisplay(window, true), DDInterface::RESULT_OK) << Display().mErrorText;
+  FillScreen(Color(255, 0, 0));
+  {
+    Graphics g(Display().GetScreenImage());
+    g.SetColor(Color(0, 255, 0));
+    g.FillRect(639, 479, 1, 1);
+  }
+  ASSERT_TRUE(Display().Redraw(nullptr));
+  Shown shown = ShownIn(window);
+  ASSERT_EQ(shown.width, 640);
+  ASSERT_EQ(shown.height, 480);
+  EXPECT_EQ(shown.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(shown.At(639, 479), 0x00FF00u);
+
+  // Full screen by flip, with the window at the origin as the application makes it: the whole
+  // mode reaches the window, which the host scales.
+  window = Window(0, 0);
+  ASSERT_EQ(Display().InitDisplay(window, false), DDInterface::RESULT_OK) << Display().mErrorText;
+  EXPECT_TRUE(IsWindowFullScreen(window));
+  FillScreen(Color(0, 0, 255));
+  ASSERT_TRUE(Display().Redraw(nullptr));
+  shown = ShownIn(window);
+  ASSERT_EQ(shown.width, 640);
+  EXPECT_EQ(shown.At(320, 240), 0x0000FFu);
+  // Under a popup the present is a blit onto the primary.
+  app.popup = true;
+  FillScreen(Color(255, 255, 0));
+  ASSERT_TRUE(Display().Redraw(nullptr));
+  EXPECT_EQ(ShownIn(window).At(10, 10), 0xFFFF00u);
+  // Leaving full screen gives the window back.
+  ASSERT_EQ(Display().InitDisplay(window, true), DDInterface::RESULT_OK);
+  EXPECT_FALSE(IsWindowFullScreen(window));
+}
+
+TEST_F(DisplayTest, ScreenImageAndSurfaces) {
+  HWND window = Window();
+  ASSERT_EQ(Display().InitDisplay(window, true), DDInterface::RESULT_OK);
+  DDImage* screen = Display().GetScreenImage();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->mSurface, Display().mDrawSurface);
+  EXPECT_TRUE(screen->mSurfaceGiven);
+  EXPECT_EQ(screen->GetWidth(), 640);
+  EXPECT_EQ(Display().mImages.count(screen), 1u);
+  EXPECT_NE(Display().mBackSurface, nullptr) << "a window gets a video-memory surface of the buffer's size";
+
+  Display().UseVideoMemoryDrawSurface(true);
+  screen = Display().GetScreenImage();
+  EXPECT_EQ(screen->mSurface, Display().mBackSurface);
+  EXPECT_TRUE(screen->mNoReadBack);
+  EXPECT_EQ(screen->GetBits(), nullptr) << "a video-memory screen is never read back";
+  Display().UseVideoMemoryDrawSurface(false);
+
+  // A cleared surface is all zero bytes.
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof(desc);
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  desc.dwWidth = 3;
+  desc.dwHeight = 2;
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+  IDirectDrawSurface* surface = nullptr;
+  ASSERT_EQ(Display().CreateDisplaySurface(&desc, &surface), DD_OK);
+  DDBLTFX fx{};
+  fx.dwSize = sizeof(fx);
+  fx.dwFillColor = 0xFFFFFFFF;
+  surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+  Display().ClearSurface(surface);
+  DDSURFACEDESC locked{};
+  locked.dwSize = sizeof(locked);
+  ASSERT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      EXPECT_EQ(static_cast<std::uint32_t*>(locked.lpSurface)[y * locked.lPitch / 4 + x], 0u);
+    }
+  }
+  surface->Unlock(nullptr);
+  surface->Release();
+  Display().ReleaseDisplayObjects();
+  EXPECT_EQ(Display().GetScreenImage(), nullptr);
+  EXPECT_EQ(Display().mPrimary, nullptr);
+  EXPECT_FALSE(Display().Redraw(nullptr));
+}
+
+} // namespace
+} // namespace Kivo::test
