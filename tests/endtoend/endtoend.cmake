@@ -1,6 +1,7 @@
-# The test screen is the program's own file, built here a second time.
-target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/program/TestScreen.cpp
-                                 ${CMAKE_SOURCE_DIR}/program/TestImageFont.cpp)
+# The program's files but its entry point, built here a second time.
+file(GLOB endtoend_program_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/program/*.cpp)
+list(FILTER endtoend_program_sources EXCLUDE REGEX "/Main\\.cpp$")
+target_sources(${target} PRIVATE ${endtoend_program_sources})
 
 # The smoke run of the real program is no part of the test program: it is a script with its own
 # X helper, run once by CTest; it starts its own Xvfb and skips when there is none.

@@ -37,8 +37,8 @@ std::string TitleOf(Display* display, Window window) {
   unsigned long after = 0;
   unsigned char* data = nullptr;
   std::string title;
-  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
       data != nullptr) {
     title.assign(reinterpret_cast<char*>(data), count);
     XFree(data);
@@ -197,8 +197,8 @@ int Shot(Display* display, int argc, char** argv) {
   std::printf("probe: window %dx%d at %d,%d\n", attributes.width, attributes.height, originX, originY);
   bool ok = true;
   if (attributes.width != wantWidth || attributes.height != wantHeight) {
-    std::fprintf(stderr, "probe: window is %dx%d, expected %dx%d\n", attributes.width, attributes.height, wantWidth,
-                 wantHeight);
+    std::fprintf(stderr, "probe: window is %dx%d, expected %dx%d\n", attributes.width, attributes.height,
+                 wantWidth, wantHeight);
     ok = false;
   }
 
@@ -215,7 +215,8 @@ int Shot(Display* display, int argc, char** argv) {
       int x = originX + e.x;
       int y = originY + e.y;
       if (x < 0 || y < 0 || x >= shotWidth || y >= shotHeight) {
-        mismatches.push_back("pixel " + std::to_string(e.x) + "," + std::to_string(e.y) + " is off the screen");
+        mismatches.push_back("pixel " + std::to_string(e.x) + "," + std::to_string(e.y) +
+                             " is off the screen");
         continue;
       }
       unsigned got = shot[static_cast<size_t>(y) * shotWidth + x];

@@ -5,8 +5,8 @@
 #   smoke.sh PROBE PROGRAM
 # Exit code 77 (skip) when no X server can be started.
 set -u
-probe=$1
-program=$2
+probe=$(realpath "$1")
+program=$(realpath "$2")
 
 if [ -z "${KIVO_SMOKE_UNDER_XVFB:-}" ]; then
   if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
@@ -46,10 +46,17 @@ wait_for_exit() {
   return 0
 }
 
+# KIVO_SMOKE_SHOT names a file that receives the screenshot.
+keep_shot() {
+  if [ -n "${KIVO_SMOKE_SHOT:-}" ] && [ -f "$work/shot.ppm" ]; then
+    cp "$work/shot.ppm" "$KIVO_SMOKE_SHOT"
+  fi
+}
+
 fail() {
   echo "smoke: $1"
   kill "$pid" 2>/dev/null
-  [ -f "$work/shot.ppm" ] && cp "$work/shot.ppm" "${KIVO_SMOKE_SHOT:-/dev/null}" 2>/dev/null
+  keep_shot
   exit 1
 }
 
@@ -76,5 +83,6 @@ if ! wait_for_exit "$pid" 100; then
 fi
 [ "$code" -eq 0 ] || fail "the program ended with code $code"
 [ -s "$XDG_CONFIG_HOME/kivo/registry" ] || fail "no settings were written"
+keep_shot
 echo "smoke: the test screen showed, a second start handed over, and the close ended the program"
 exit 0
