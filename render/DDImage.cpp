@@ -4,6 +4,7 @@
 #include "render/D3DInterface.h"
 #include "render/DDInterface.h"
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -320,7 +321,12 @@ void DDImage::DropNativeData() {
 }
 
 void DDImage::Create(int width, int height) {
+  if (!IsValidSize(width, height)) {
+    return;
+  }
   mBits.reset();
+  // A colour table of the old size must not be read back at the new one.
+  FreePaletteForm();
   mWidth = width;
   mHeight = height;
   NoteBitsChanged();
@@ -345,9 +351,12 @@ std::uint32_t* DDImage::GetBits() {
     };
     const auto* base = static_cast<const std::uint8_t*>(mLockedDesc.lpSurface);
     const int pitch = mLockedDesc.lPitch;
-    for (int y = 0; y < mHeight; ++y) {
+    // Only what both the picture and the surface cover is read; the rest stays zero.
+    const int width = std::min(mWidth, static_cast<int>(mLockedDesc.dwWidth));
+    const int height = std::min(mHeight, static_cast<int>(mLockedDesc.dwHeight));
+    for (int y = 0; y < height; ++y) {
       std::uint32_t* out = bits.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth);
-      for (int x = 0; x < mWidth; ++x) {
+      for (int x = 0; x < width; ++x) {
         std::uint32_t word;
         if (bitCount == 16) {
           word =

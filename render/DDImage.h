@@ -89,6 +89,7 @@ private:
   // The surface-to-surface copy of an opaque or colour-keyed device image, around a held lock.
   void SurfaceCopy(DDImage* source, const RECT& dest, const RECT& sourceRect);
   bool IsCursorImage() const;
+  bool FitsBlit(const MemoryImage& source, int x, int y, const Rect& sourceRect) const;
   void RotatedSoftware(MemoryImage* source, float x, float y, const Rect& sourceRect, const Rect& clipRect,
                        const Color& color, int drawMode, double angle, float centerX, float centerY);
   void StretchFastSoftware(MemoryImage* source, const Rect& clipped, const DoubleRect& sourceRect,

@@ -2,6 +2,7 @@
 // that write into its locked surface.
 #include "render/D3DInterface.h"
 #include "render/DDImageLoops.h"
+#include "render/MemoryImagePixels.h"
 
 namespace Kivo {
 
@@ -216,6 +217,13 @@ RECT ToRECT(int x, int y, int width, int height) {
 
 } // namespace
 
+// The loops do not clip: a rectangle that leaves either picture (which the drawing context never
+// passes) is refused rather than read or written past the pixels.
+bool DDImage::FitsBlit(const MemoryImage& source, int x, int y, const Rect& sourceRect) const {
+  return PixelMath::InsideImage(sourceRect, source.mWidth, source.mHeight) &&
+         PixelMath::InsideImage(Rect(x, y, sourceRect.mWidth, sourceRect.mHeight), mWidth, mHeight);
+}
+
 // ---- Routing ----------------------------------------------------------------------------------
 
 void DDImage::Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int drawMode) {
@@ -270,7 +278,7 @@ void DDImage::BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, 
 
 void DDImage::BlitNormal(Image* source, int x, int y, const Rect& sourceRect, const Color& color) {
   auto* src = dynamic_cast<MemoryImage*>(source);
-  if (src == nullptr || mDisplay == nullptr) {
+  if (src == nullptr || mDisplay == nullptr || !FitsBlit(*src, x, y, sourceRect)) {
     return;
   }
   src->ScanAlpha();
@@ -364,7 +372,7 @@ template <typename Body> void Locked(DDImage& image, Body body) {
 
 void DDImage::BlitAdditive(Image* source, int x, int y, const Rect& sourceRect, const Color& color) {
   auto* src = dynamic_cast<MemoryImage*>(source);
-  if (src == nullptr || mDisplay == nullptr || mNoReadBack) {
+  if (src == nullptr || mDisplay == nullptr || mNoReadBack || !FitsBlit(*src, x, y, sourceRect)) {
     return;
   }
   src->ScanAlpha();
@@ -390,7 +398,7 @@ void DDImage::BlitAdditive(Image* source, int x, int y, const Rect& sourceRect, 
 
 void DDImage::BlitMirroredNormal(Image* source, int x, int y, const Rect& sourceRect, const Color& color) {
   auto* src = dynamic_cast<MemoryImage*>(source);
-  if (src == nullptr || mDisplay == nullptr || mNoReadBack) {
+  if (src == nullptr || mDisplay == nullptr || mNoReadBack || !FitsBlit(*src, x, y, sourceRect)) {
     return;
   }
   src->ScanAlpha();
@@ -413,7 +421,7 @@ void DDImage::BlitMirroredNormal(Image* source, int x, int y, const Rect& source
 
 void DDImage::BlitMirroredAdditive(Image* source, int x, int y, const Rect& sourceRect, const Color& color) {
   auto* src = dynamic_cast<MemoryImage*>(source);
-  if (src == nullptr || mDisplay == nullptr || mNoReadBack) {
+  if (src == nullptr || mDisplay == nullptr || mNoReadBack || !FitsBlit(*src, x, y, sourceRect)) {
     return;
   }
   src->ScanAlpha();

@@ -1,5 +1,6 @@
 // Rectangle fills written straight into the device image's locked surface.
 #include "render/DDImageLoops.h"
+#include "render/MemoryImagePixels.h"
 
 namespace Kivo {
 
@@ -19,7 +20,7 @@ template <typename Pixel, typename Op> void ForEachPixel(const View& v, const Re
 } // namespace
 
 void DDImage::FillRectNormal(const Rect& rect, const Color& color) {
-  if (mNoReadBack || mDisplay == nullptr) {
+  if (mNoReadBack || mDisplay == nullptr || !PixelMath::InsideImage(rect, mWidth, mHeight)) {
     return;
   }
   EnsureSurface();
@@ -72,7 +73,7 @@ void DDImage::FillRectNormal(const Rect& rect, const Color& color) {
 }
 
 void DDImage::FillRectAdditive(const Rect& rect, const Color& color) {
-  if (mNoReadBack || mDisplay == nullptr) {
+  if (mNoReadBack || mDisplay == nullptr || !PixelMath::InsideImage(rect, mWidth, mHeight)) {
     return;
   }
   EnsureSurface();

@@ -2,6 +2,7 @@
 // stretched and through a matrix.
 #include "render/D3DInterface.h"
 #include "render/DDImageLoops.h"
+#include "render/MemoryImagePixels.h"
 
 #include <cmath>
 
@@ -275,7 +276,9 @@ void DDImage::RotatedSoftware(MemoryImage* src, float x, float y, const Rect& so
                               const Rect& clipRect, const Color& color, int drawMode, double angle,
                               float centerX, float centerY) {
   DoubleRect bounds;
-  if (!RotatedBounds(x, y, sourceRect, clipRect, angle, centerX, centerY, bounds)) {
+  const Rect clip = RectIntersection(clipRect, Rect(0, 0, mWidth, mHeight));
+  if (!PixelMath::InsideImage(sourceRect, src->mWidth, src->mHeight) ||
+      !RotatedBounds(x, y, sourceRect, clip, angle, centerX, centerY, bounds)) {
     return;
   }
   src->ScanAlpha();
@@ -306,7 +309,8 @@ void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& sou
     }
     return;
   }
-  if (src == nullptr || mDisplay == nullptr) {
+  if (src == nullptr || mDisplay == nullptr ||
+      !PixelMath::InsideImage(sourceRect, src->mWidth, src->mHeight)) {
     return;
   }
   const Rect clip = RectIntersection(clipRect, Rect(0, 0, mWidth, mHeight));
@@ -352,7 +356,8 @@ void DDImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const R
     }
     return;
   }
-  if (src == nullptr || mDisplay == nullptr) {
+  if (src == nullptr || mDisplay == nullptr ||
+      !PixelMath::InsideImage(sourceRect, src->mWidth, src->mHeight)) {
     return;
   }
   const Rect clip = RectIntersection(clipRect, Rect(0, 0, mWidth, mHeight));

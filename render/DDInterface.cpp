@@ -50,6 +50,11 @@ DDInterface::DDInterface(DisplayApp* app) : mApp(app), mD3D(std::make_unique<D3D
 
 DDInterface::~DDInterface() {
   ReleaseDisplayObjects();
+  // Images that outlive the display draw in memory from now on instead of reaching a freed one.
+  for (DDImage* image : mImages) {
+    image->mDisplay = nullptr;
+  }
+  mImages.clear();
   mD3D.reset();
   mTester.reset();
   DeleteCriticalSection(&mLock);

@@ -11,7 +11,6 @@ struct DDPIXELFORMAT;
 using D3DVALUE = float;
 using D3DCOLOR = DWORD;
 
-
 // Interface and device identifiers.
 inline constexpr GUID IID_IDirect3D7 = {
     0xf5049e77, 0x4861, 0x11d2, {0xa4, 0x07, 0x00, 0xa0, 0xc9, 0x06, 0x29, 0xa8}};
@@ -24,12 +23,14 @@ inline constexpr GUID IID_IDirect3DTnLHalDevice = {
 inline constexpr GUID IID_IDirect3DRGBDevice = {
     0xa4665c60, 0x2673, 0x11cf, {0xa3, 0x1a, 0x00, 0xaa, 0x00, 0xb9, 0x33, 0x56}};
 
-struct D3DMATRIX {
+// The tag is _D3DMATRIX, so forward declarations of it name this type.
+struct _D3DMATRIX {
   D3DVALUE _11, _12, _13, _14;
   D3DVALUE _21, _22, _23, _24;
   D3DVALUE _31, _32, _33, _34;
   D3DVALUE _41, _42, _43, _44;
 };
+using D3DMATRIX = _D3DMATRIX;
 using LPD3DMATRIX = D3DMATRIX*;
 
 struct D3DVIEWPORT7 {

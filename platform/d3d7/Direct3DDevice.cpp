@@ -681,6 +681,18 @@ const RasterTexture* Direct3DDevice::ResolveTexture(int stage, RasterTexture& vi
           a << 24 | Expand(p, info.redMask) << 16 | Expand(p, info.greenMask) << 8 | Expand(p, info.blueMask);
     }
   }
+  // Copies of textures nobody else holds any more go first: their surfaces are freed with them.
+  for (auto it = mConverted.begin(); it != mConverted.end();) {
+    if (it->object->AddRef() == 2) {
+      it->object->Release();
+      mConvertedBytes -= it->texels.size() * 4;
+      it->object->Release();
+      it = mConverted.erase(it);
+    } else {
+      it->object->Release();
+      ++it;
+    }
+  }
   info.object->AddRef();
   mConvertedBytes += t.texels.size() * 4;
   mConverted.push_front(std::move(t));

@@ -2,6 +2,7 @@
 // pictures go to the screen (DDScreen) whenever something reaches it.
 #pragma once
 
+#include "platform/d3d7/D3D7.h"
 #include "platform/ddraw/DDraw.h"
 #include "platform/ddraw/SurfaceAccess.h"
 
@@ -19,9 +20,7 @@ class Surface;
 // A process-wide counter: every change of pixels or palette takes a new value.
 std::uint64_t NextVersion();
 
-// IDirect3D7, answered through the registered factory (its value as Direct3D 7 defines it).
-inline constexpr GUID kIID_IDirect3D7 = {
-    0xf5049e77, 0x4861, 0x11d2, {0xa4, 0x07, 0x00, 0xa0, 0xc9, 0x06, 0x29, 0xa8}};
+// Answers QueryInterface(IID_IDirect3D7): the registered factory, else the Direct3D device.
 Direct3DFactory CurrentDirect3DFactory();
 void ConnectDirect3D();
 

@@ -97,7 +97,7 @@ HRESULT DirectDrawObject::QueryInterface(REFIID iid, void** object) {
     *object = V7();
     return S_OK;
   }
-  if (iid == kIID_IDirect3D7) {
+  if (iid == IID_IDirect3D7) {
     Direct3DFactory factory = CurrentDirect3DFactory();
     return factory != nullptr ? factory(V7(), object) : E_NOINTERFACE;
   }

@@ -178,7 +178,7 @@ public:
                                               HostMessageBoxIcon icon) = 0;
 
   // Audio output. OpenAudio fails (false) when no device can be opened.
-  virtual bool OpenAudio(const HostAudioSpec& spec, HostAudioCallback callback) = 0;
+  virtual bool OpenAudio(const HostAudioSpec& format, HostAudioCallback callback) = 0;
   virtual void PauseAudio(bool paused) = 0;
   virtual void CloseAudio() = 0;
 };

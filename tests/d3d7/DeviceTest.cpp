@@ -295,6 +295,25 @@ TEST_F(DeviceTest, ViewportLimitsDrawingAndRefusesToLeaveTheTarget) {
             D3DERR_ZBUFFER_NOTPRESENT);
 }
 
+TEST_F(DeviceTest, ConvertedCopiesOfDroppedTexturesAreFreed) {
+  device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+  auto r5 = [&] {
+    return Keep(new FakeSurface(4, 4, 16, kD3DPixelRGB, 0xF800, 0x07E0, 0x001F, 0, kD3DCapsTexture));
+  };
+  FakeSurface* first = r5();
+  device->SetTexture(0, first->AsSurface());
+  DrawQuadTL(0, 0, 4, 4, 1, 1, 0xFFFFFFFF);
+  device->SetTexture(0, nullptr);
+  EXPECT_EQ(first->refs, 2); // the owner and the converted copy
+  first->Release();          // the owner lets go
+  FakeSurface* second = r5();
+  device->SetTexture(0, second->AsSurface());
+  DrawQuadTL(0, 0, 4, 4, 1, 1, 0xFFFFFFFF);
+  EXPECT_EQ(first->refs, 0);
+  EXPECT_EQ(second->refs, 3); // owner, stage 0, converted copy
+  device->SetTexture(0, nullptr);
+}
+
 TEST_F(DeviceTest, DrawingIntoTheTargetMovesItsVersion) {
   const std::uint64_t start = target->info.version;
   device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);

@@ -69,7 +69,9 @@ struct FakeSurface final : IUnknown {
     return true;
   }
 
-  static void Changed(IDirectDrawSurface7* surface) { ++reinterpret_cast<FakeSurface*>(surface)->info.version; }
+  static void Changed(IDirectDrawSurface7* surface) {
+    ++reinterpret_cast<FakeSurface*>(surface)->info.version;
+  }
 };
 
 // Installs the fake surfaces' query for a scope and puts the previous one back.

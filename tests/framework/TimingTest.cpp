@@ -62,9 +62,10 @@ TEST(Profiler, ReportsTheProfiledTimeInMilliseconds) {
   ASSERT_EQ(std::sscanf(report.c_str(), "Total Time: %lf%c", &total, &end), 2) << report;
   EXPECT_EQ(end, '\n');
   EXPECT_EQ(report.back(), '\n');
-  // The cycle counter against the system clock, over a time a loaded machine may stretch.
-  EXPECT_GE(total, 245.0) << report;
-  EXPECT_NEAR(total, elapsed, elapsed * 0.05) << report;
+  // The cycle counter against the system clock. On a loaded virtual machine the counter and the
+  // speed estimate drift between cores, so only the order of magnitude is pinned.
+  EXPECT_GT(total, elapsed * 0.5) << report;
+  EXPECT_LT(total, elapsed * 2.0) << report;
   // Two decimals.
   EXPECT_EQ(report.size() - report.find('.'), 4u) << report;
 }

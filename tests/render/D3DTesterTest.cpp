@@ -3,6 +3,7 @@
 #include "platform/d3d7/SurfaceBridge.h"
 #include "platform/win32/Windows.h"
 #include "render/DDTesterDirectDraw.h"
+#include "render/HardwareTester.h"
 #include "tests/d3d7/FakeSurface.h"
 
 #include <gtest/gtest.h>
@@ -398,4 +399,32 @@ TEST(HardwareTestOnThePlatform, TheBlendChecksPassOnOurDirectDrawAndDevice) {
   if (!tester.mWarning.empty()) {
     std::printf("hardware test warning: %s\n", tester.mWarning.c_str());
   }
+}
+
+TEST(HardwareTestOnThePlatform, TheDisplaysTesterRunsOnAGivenDirectDraw) {
+  D3D7Test::Reset();
+  struct App final : D3DTesterApp {
+    std::vector<std::string> recorded;
+    std::string TesterRegistryKey() override { return "Kivo\\DisplayTest/"; }
+    bool IsPlayingDemo() override { return false; }
+    void DemoExchangeString(std::string& value) override { recorded.push_back(value); }
+    void DemoExchangeBool(bool&) override {}
+  } app;
+  IDirectDraw7* dd = nullptr;
+  ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
+  HardwareTester tester(&app);
+  tester.SetVideoMemoryLimits(6, 14);
+  tester.Run(dd, nullptr);
+  EXPECT_EQ(tester.FailureReason(), "");
+  EXPECT_TRUE(tester.NewVerdict());
+  EXPECT_EQ(app.recorded.size(), 2u);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Kivo\\DisplayTest\\Test3D", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD version = 0, type = 0, size = 4;
+  EXPECT_EQ(RegQueryValueExA(key, "Version", nullptr, &type, reinterpret_cast<BYTE*>(&version), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(version, 2u);
+  RegCloseKey(key);
+  EXPECT_EQ(dd->Release(), 0u); // the tester kept no reference
 }

@@ -430,3 +430,22 @@ TEST_F(PixelTest, FilteredStretchAndMatrixBlit) {
 
 } // namespace
 } // namespace Kivo::test
+
+namespace Kivo::test {
+namespace {
+
+TEST_F(PixelTest, RectanglesOutsideThePicturesAreRefused) {
+  Use(k565);
+  auto source = Picture(2, 2, std::vector<std::uint32_t>(4, 0xFFFFFFFF));
+  DDImage* dest = Dest(2, 2, 0x1111);
+  dest->Blit(source.get(), 1, 1, Rect(0, 0, 2, 2), Color::White, 0);
+  dest->Blit(source.get(), 0, 0, Rect(1, 1, 2, 2), Color::White, 1);
+  dest->BlitMirrored(source.get(), -1, 0, Rect(0, 0, 2, 2), Color::White, 0);
+  dest->FillRect(Rect(1, 1, 5, 5), Color::White, 0);
+  dest->BlitStretched(source.get(), Rect(0, 0, 2, 2), Rect(0, 0, 3, 3), Rect(0, 0, 2, 2), Color::White, 0,
+                      true);
+  EXPECT_EQ(Get(dest), std::vector<std::uint32_t>(4, 0x1111));
+}
+
+} // namespace
+} // namespace Kivo::test

@@ -323,3 +323,64 @@ TEST_F(DisplayTest, ScreenImageAndSurfaces) {
 
 } // namespace
 } // namespace Kivo::test
+
+namespace Kivo::test {
+namespace {
+
+TEST(DisplayLifetime, ImagesThatOutliveTheDisplayDrawInMemory) {
+  SetDesktop(1920, 1080, 32);
+  FakeApp app;
+  auto display = std::make_unique<DDInterface>(&app);
+  HWND window = MakeWindow(0, 0, 640, 480);
+  ASSERT_EQ(display->InitDisplay(window, true), DDInterface::RESULT_OK);
+  DDImage image(display.get());
+  std::vector<std::uint32_t> bits(4, 0xFF000000);
+  image.SetBits(bits.data(), 2, 2, true);
+  ASSERT_TRUE(image.CreateSurfaceFromBits());
+  display.reset();
+  EXPECT_EQ(image.mDisplay, nullptr);
+  image.FillRect(Rect(0, 0, 1, 1), Color(255, 0, 0), 0);
+  ASSERT_NE(image.GetBits(), nullptr);
+  EXPECT_EQ(image.GetBits()[0], 0xFFFF0000u);
+  DestroyWindow(window);
+}
+
+} // namespace
+} // namespace Kivo::test
+
+namespace Kivo::test {
+namespace {
+
+TEST(Display3D, PresentsWhatDirect3DDrewAndFallsBackAfterAnError) {
+  SetDesktop(1920, 1080, 32);
+  FakeApp app;
+  DDInterface display(&app);
+  HWND window = MakeWindow(40, 40, 640, 480);
+  display.mIs3D = true;
+  const int code = display.InitDisplay(window, true);
+  if (code == DDInterface::RESULT_UNKNOWN) {
+    GTEST_SKIP() << display.mErrorText;
+  }
+  ASSERT_EQ(code, DDInterface::RESULT_OK) << display.mErrorText;
+  DDImage* screen = display.GetScreenImage();
+  EXPECT_TRUE(screen->UsesD3D());
+  EXPECT_TRUE(DDImage::ImageUsesD3D(screen));
+  EXPECT_FALSE(screen->LockPixels()) << "a Direct3D target is not locked by the software loops";
+  {
+    Graphics g(screen);
+    g.SetColor(Color(0, 255, 0));
+    g.FillRect(0, 0, 640, 480);
+  }
+  ASSERT_TRUE(display.Redraw(nullptr)) << display.mErrorText;
+  EXPECT_EQ(ShownIn(window).At(320, 240), 0x00FF00u);
+
+  // A Direct3D failure during the frame turns 3D off at the present.
+  D3DErrorText = "DrawPrimitive: D3DERR_INVALIDCALL";
+  EXPECT_FALSE(display.Redraw(nullptr));
+  EXPECT_FALSE(display.mIs3D);
+  D3DErrorText.clear();
+  DestroyWindow(window);
+}
+
+} // namespace
+} // namespace Kivo::test

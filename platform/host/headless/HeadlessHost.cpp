@@ -455,14 +455,14 @@ HostMessageBoxAnswer HeadlessHost::ShowMessageBox(HostWindowId, const std::strin
   return answer;
 }
 
-bool HeadlessHost::OpenAudio(const HostAudioSpec& spec, HostAudioCallback callback) {
+bool HeadlessHost::OpenAudio(const HostAudioSpec& format, HostAudioCallback callback) {
   CloseAudio();
-  if (!callback || spec.sampleRate <= 0 || spec.channels <= 0 || spec.channels > 8) {
+  if (!callback || format.sampleRate <= 0 || format.channels <= 0 || format.channels > 8) {
     return false;
   }
   {
     std::lock_guard guard(mAudioMutex);
-    mAudioSpec = spec;
+    mAudioSpec = format;
     mAudio = std::move(callback);
     mAudioPaused = true;
     mAudioStop = false;

@@ -94,7 +94,7 @@ public:
   bool GetClipboardText(std::string& text) override;
   HostMessageBoxAnswer ShowMessageBox(HostWindowId owner, const std::string& text, const std::string& caption,
                                       HostMessageBoxButtons buttons, HostMessageBoxIcon icon) override;
-  bool OpenAudio(const HostAudioSpec& spec, HostAudioCallback callback) override;
+  bool OpenAudio(const HostAudioSpec& format, HostAudioCallback callback) override;
   void PauseAudio(bool paused) override;
   void CloseAudio() override;
 

@@ -405,16 +405,16 @@ public:
     return static_cast<A>(pressed);
   }
 
-  bool OpenAudio(const HostAudioSpec& spec, HostAudioCallback callback) override {
+  bool OpenAudio(const HostAudioSpec& format, HostAudioCallback callback) override {
     CloseAudio();
     if (!callback || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       return false;
     }
     mAudioCallback = std::move(callback);
     SDL_AudioSpec want{};
-    want.freq = spec.sampleRate;
+    want.freq = format.sampleRate;
     want.format = AUDIO_S16SYS;
-    want.channels = static_cast<Uint8>(spec.channels);
+    want.channels = static_cast<Uint8>(format.channels);
     want.samples = 1024;
     want.callback = [](void* self, Uint8* stream, int bytes) {
       auto* host = static_cast<SdlHost*>(self);
@@ -424,7 +424,7 @@ public:
     };
     want.userdata = this;
     SDL_AudioSpec have{};
-    mAudioChannels = spec.channels;
+    mAudioChannels = format.channels;
     mAudioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (mAudioDevice == 0) {
       mAudioCallback = nullptr;
