@@ -174,7 +174,7 @@ ImageRegistry* KivoAppBase::GetImageRegistry() {
   return this;
 }
 std::unique_ptr<DisplayTester> KivoAppBase::CreateHardwareTester() {
-  return nullptr;
+  return std::make_unique<HardwareTester>(this);
 }
 void KivoAppBase::WriteRuntimeError(const std::string& text) {
   WriteRegistryString("Test3D\\RuntimeError", text);
