@@ -1,9 +1,9 @@
 // Looks at a real program's window on an X display from outside.
 //
-//   kivo_screen_probe shot TITLE WIDTH HEIGHT SHOT.ppm X,Y,RRGGBB...
+//   kivo_screen_probe shot TITLE WIDTH HEIGHT SHOT.ppm X,Y,RRGGBB[,TOLERANCE]...
 //     waits until a window with the title is mapped, checks its size, takes a screenshot of the
 //     root window (written to SHOT.ppm) and checks the window's pixels in it; positions are in
-//     the window's client coordinates.
+//     the window's client coordinates, the tolerance is per channel (6 by default).
 //   kivo_screen_probe close TITLE
 //     asks the window to close, as a window manager's close button does.
 //
@@ -26,6 +26,7 @@ struct Expected {
   int x = 0;
   int y = 0;
   unsigned rgb = 0;
+  int tolerance = 6;
 };
 
 std::string TitleOf(Display* display, Window window) {
@@ -76,10 +77,10 @@ Window FindTitled(Display* display, Window parent, const std::string& title) {
   return found;
 }
 
-bool Near(unsigned a, unsigned b) {
+bool Near(unsigned a, unsigned b, int tolerance) {
   for (int shift = 0; shift <= 16; shift += 8) {
     int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    if (d < -6 || d > 6) {
+    if (d < -tolerance || d > tolerance) {
       return false;
     }
   }
@@ -168,7 +169,7 @@ int Close(Display* display, const std::string& title) {
 
 int Shot(Display* display, int argc, char** argv) {
   if (argc < 6) {
-    std::fprintf(stderr, "usage: %s shot TITLE WIDTH HEIGHT SHOT.ppm X,Y,RRGGBB...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s shot TITLE WIDTH HEIGHT SHOT.ppm X,Y,RRGGBB[,TOLERANCE]...\n", argv[0]);
     return 1;
   }
   const std::string title = argv[2];
@@ -178,7 +179,7 @@ int Shot(Display* display, int argc, char** argv) {
   std::vector<Expected> expected;
   for (int i = 6; i < argc; ++i) {
     Expected e;
-    if (std::sscanf(argv[i], "%d,%d,%x", &e.x, &e.y, &e.rgb) != 3) {
+    if (std::sscanf(argv[i], "%d,%d,%x,%d", &e.x, &e.y, &e.rgb, &e.tolerance) < 3) {
       std::fprintf(stderr, "probe: bad pixel argument %s\n", argv[i]);
       return 1;
     }
@@ -220,7 +221,7 @@ int Shot(Display* display, int argc, char** argv) {
         continue;
       }
       unsigned got = shot[static_cast<size_t>(y) * shotWidth + x];
-      if (!Near(got, e.rgb)) {
+      if (!Near(got, e.rgb, e.tolerance)) {
         char text[128];
         std::snprintf(text, sizeof(text), "pixel %d,%d is %06X, expected %06X", e.x, e.y, got, e.rgb);
         mismatches.push_back(text);

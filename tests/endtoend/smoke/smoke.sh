@@ -13,7 +13,11 @@ if [ -z "${KIVO_SMOKE_UNDER_XVFB:-}" ]; then
     echo "smoke: Xvfb is not installed"
     exit 77
   fi
-  KIVO_SMOKE_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  if ! xvfb-run -a true >/dev/null 2>&1; then
+    echo "smoke: Xvfb does not start here"
+    exit 77
+  fi
+  KIVO_SMOKE_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kivo-smoke-XXXXXX") || exit 1
@@ -60,9 +64,12 @@ fail() {
   exit 1
 }
 
-# The background, the button's face, a light and a dark checker square (client coordinates).
+# In client coordinates: the background, the button's face, a light and a dark checker square,
+# the middle of the turning picture drawn in software and of the quad drawn through Direct3D
+# (a first start switches acceleration on), and the image font's I.
 "$probe" shot "Kivo test screen" 800 600 "$work/shot.ppm" \
-  790,10,183860 6,590,183860 46,506,E8A820 270,540,E8A820 42,112,FAFAFA 58,112,C82828
+  790,10,183860 6,590,183860 46,506,E8A820 270,540,E8A820 42,112,FAFAFA 58,112,C82828 \
+  296,174,7F7F60,12 524,174,7F7F60,12 43,327,FFE060,12
 probe_code=$?
 [ "$probe_code" -eq 77 ] && { kill "$pid" 2>/dev/null; exit 77; }
 [ "$probe_code" -eq 0 ] || fail "the screenshot did not show the test screen"
