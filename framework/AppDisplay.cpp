@@ -188,6 +188,9 @@ bool KivoAppBase::IsPopupShowing() const {
 ImageRegistry* KivoAppBase::GetImageRegistry() {
   return this;
 }
+std::unique_ptr<DisplayTester> KivoAppBase::CreateHardwareTester() {
+  return std::make_unique<HardwareTester>(this);
+}
 void KivoAppBase::WriteRuntimeError(const std::string& text) {
   WriteRegistryString("Test3D\\RuntimeError", text);
 }

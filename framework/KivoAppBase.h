@@ -5,6 +5,7 @@
 #include "framework/AppServices.h"
 #include "platform/win32/Windows.h"
 #include "render/DisplayApp.h"
+#include "render/HardwareTester.h"
 #include "render/ImageRegistry.h"
 #include "render/Ratio.h"
 #include "render/Rect.h"
@@ -36,7 +37,7 @@ class SharedImageHandle;
 // The window procedure of the main and the hidden window.
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-class KivoAppBase : public AppServices, public ImageRegistry, public DisplayApp {
+class KivoAppBase : public AppServices, public ImageRegistry, public DisplayApp, public D3DTesterApp {
 public:
   KivoAppBase();
   KivoAppBase(const KivoAppBase&) = delete;
@@ -175,6 +176,13 @@ public:
   std::unique_ptr<DisplayTester> CreateHardwareTester() override;
   ImageRegistry* GetImageRegistry() override;
   void WriteRuntimeError(const std::string& text) override;
+
+  // What the hardware test asks of the application.
+  std::string TesterRegistryKey() override { return registryKey; }
+  bool IsPlayingDemo() override { return playingDemo; }
+  // Input recording does not exchange values yet: a live run keeps its own.
+  void DemoExchangeString(std::string&) override {}
+  void DemoExchangeBool(bool&) override {}
 
   // The window procedure's work once it has found the application.
   LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,7 +1,14 @@
-// The program's entry point. Until the application object exists it only reports that it started.
-#include <cstdio>
+// The program's entry point. Until the game exists it runs the test screen.
+#include "platform/win32/Windows.h"
+#include "program/TestApp.h"
 
-int main() {
-  std::puts("kivo: the engine is not assembled yet; run the tests to exercise what exists.");
+#include <memory>
+
+int main(int argc, char** argv) {
+  KivoSetCommandLine(argc, argv);
+  auto app = std::make_unique<TestApp>();
+  app->InitApp();
+  app->StartApp();
+  app.reset();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "framework/ButtonWidget.h"
 #include "framework/Dialog.h"
 #include "framework/KivoAppBase.h"
+#include "platform/d3d7/D3D7.h"
 #include "program/TestImageFont.h"
 #include "render/Graphics.h"
 #include "render/ImageFont.h"
@@ -138,8 +139,17 @@ void TestScreen::Draw(Kivo::Graphics* g) {
 }
 
 // A square turning the other way, as two triangles in the 3D-only space: x to the right, y
-// negated, z 1; the corners go bottom-left, top-left, bottom-right, top-right.
+// negated, z 1; the corners go bottom-left, top-left, bottom-right, top-right. The projection
+// maps that centred pixel space straight onto the screen.
 void TestScreen::DrawQuad(Kivo::Graphics* g) {
+  const Kivo::Image* target = g->destImage;
+  D3DMATRIX identity{};
+  identity._11 = identity._22 = identity._33 = identity._44 = 1;
+  D3DMATRIX projection{};
+  projection._11 = 2.0f / static_cast<float>(target->GetWidth());
+  projection._22 = 2.0f / static_cast<float>(target->GetHeight());
+  projection._33 = 0.5f;
+  projection._44 = 1;
   const double angle = -mUpdates * kTurnPerUpdate;
   const float cx = kQuadRect.mX + kQuadRect.mWidth / 2.0f;
   const float cy = kQuadRect.mY + kQuadRect.mHeight / 2.0f;
@@ -161,7 +171,11 @@ void TestScreen::DrawQuad(Kivo::Graphics* g) {
     strip[i].v2 = 0;
     strip[i].color = 0;
   }
+  // The drawing context names the device's matrix type by its tag only.
+  const auto& world = reinterpret_cast<const _D3DMATRIX&>(identity);
+  g->Begin3DTransforms(world, reinterpret_cast<const _D3DMATRIX&>(projection), world);
   g->DrawTriangleStrip3D(mGradient.get(), strip, 2);
+  g->End3DTransforms();
   ++mQuadDraws;
 }
 

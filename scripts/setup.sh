@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libvorbisidec-dev libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth libx11-dev
 )
 
 missing=()

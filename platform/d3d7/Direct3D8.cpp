@@ -1,5 +1,6 @@
 // The Direct3D 8 object: only the adapter identity, which names our rasterizer.
 #include "platform/d3d7/D3D8.h"
+#include "platform/win32/Windows.h"
 
 #include "platform/d3d7/D3DTestHooks.h"
 
@@ -74,3 +75,7 @@ extern "C" IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
   }
   return new Direct3D8();
 }
+
+// The hardware test asks the Direct3D 8 adapter for the driver's identity.
+static const bool gDirect3D8Registered =
+    KivoRegisterModule("d3d8.dll", {{"Direct3DCreate8", reinterpret_cast<FARPROC>(&Direct3DCreate8)}});

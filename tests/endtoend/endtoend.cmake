@@ -1,3 +1,23 @@
-# The test screen and application are the program's own files, built here a second time.
-target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/program/TestScreen.cpp
-                                 ${CMAKE_SOURCE_DIR}/program/TestImageFont.cpp)
+# The program's files but its entry point, built here a second time.
+file(GLOB endtoend_program_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/program/*.cpp)
+list(FILTER endtoend_program_sources EXCLUDE REGEX "/Main\\.cpp$")
+target_sources(${target} PRIVATE ${endtoend_program_sources})
+
+# The smoke run of the real program is no part of the test program: it is a script with its own
+# X helper, run once by CTest; it starts its own Xvfb and skips when there is none.
+get_target_property(endtoend_sources ${target} SOURCES)
+list(FILTER endtoend_sources EXCLUDE REGEX "/smoke/")
+set_property(TARGET ${target} PROPERTY SOURCES ${endtoend_sources})
+
+pkg_check_modules(KIVO_X11 IMPORTED_TARGET x11)
+if(KIVO_X11_FOUND)
+  add_executable(kivo_screen_probe ${CMAKE_CURRENT_SOURCE_DIR}/endtoend/smoke/ScreenProbe.cpp)
+  target_link_libraries(kivo_screen_probe PRIVATE PkgConfig::KIVO_X11)
+  add_test(NAME endtoend.SmokeRunUnderXvfb
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/endtoend/smoke/smoke.sh $<TARGET_FILE:kivo_screen_probe>
+                   $<TARGET_FILE:kivo>)
+  # X and SDL keep allocations until exit; the leak check is for our code, which the headless runs cover.
+  set_tests_properties(endtoend.SmokeRunUnderXvfb PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 60
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+endif()

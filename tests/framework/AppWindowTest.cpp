@@ -270,6 +270,7 @@ protected:
       app->registryKey = "Questions";
       app->InitApp();
       app->display->mIs3D = true;
+      app->display->mTester.reset(); // no recommendation: the switch is asked about
       app->threeDChangedThisSession = switched;
       Kivo::D3DRenderTargetLost = troubled;
       Headless().SetMessageBoxAnswers(answers);
@@ -393,6 +394,23 @@ TEST(StartupOrder, StepsRunInTheirOrder) {
                                       "main window", "music for the hidden window", "done"}));
   EXPECT_TRUE(app.initialized);
   EXPECT_NE(app.mainThreadId, 0u);
+  app.ShutdownApp();
+}
+
+} // namespace
+
+namespace {
+
+TEST(HardwareTest, TheFirstStartPassesItAndSwitchesAccelerationOn) {
+  Headless().SetDesktopMode({1024, 768, 32, 60});
+  App app;
+  app.registryKey = "FirstStart";
+  app.InitApp();
+  ASSERT_NE(app.display->mTester, nullptr);
+  EXPECT_EQ(app.display->mTester->FailureReason(), "");
+  EXPECT_EQ(app.display->mTester->Warning(), "");
+  EXPECT_TRUE(app.IsHardware3DOn());
+  EXPECT_TRUE(app.HardwareTestRecommends3D());
   app.ShutdownApp();
 }
 

@@ -45,7 +45,7 @@ TEST_F(KernelModules, NamesMatchWithoutCaseFolderOrExtension) {
 }
 
 TEST_F(KernelModules, UnknownModulesAndFunctionsFailCleanly) {
-  for (const char* name : {"d3d8.dll", "nothing", "kernel-test.dll.bak"}) {
+  for (const char* name : {"d3d9.dll", "nothing", "kernel-test.dll.bak"}) {
     SCOPED_TRACE(name);
     SetLastError(0);
     EXPECT_EQ(LoadLibraryA(name), nullptr);

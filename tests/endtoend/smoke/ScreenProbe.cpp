@@ -1,0 +1,257 @@
+// Looks at a real program's window on an X display from outside.
+//
+//   kivo_screen_probe shot TITLE WIDTH HEIGHT SHOT.ppm X,Y,RRGGBB[,TOLERANCE]...
+//     waits until a window with the title is mapped, checks its size, takes a screenshot of the
+//     root window (written to SHOT.ppm) and checks the window's pixels in it; positions are in
+//     the window's client coordinates, the tolerance is per channel (6 by default).
+//   kivo_screen_probe close TITLE
+//     asks the window to close, as a window manager's close button does.
+//
+// Exit codes: 0 done, 1 a check failed, 77 no X display.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Expected {
+  int x = 0;
+  int y = 0;
+  unsigned rgb = 0;
+  int tolerance = 6;
+};
+
+std::string TitleOf(Display* display, Window window) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    return title;
+  }
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+Window FindTitled(Display* display, Window parent, const std::string& title) {
+  Window root = 0;
+  Window up = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
+    return 0;
+  }
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+        TitleOf(display, children[i]) == title) {
+      found = children[i];
+    } else {
+      found = FindTitled(display, children[i], title);
+    }
+  }
+  if (children != nullptr) {
+    XFree(children);
+  }
+  return found;
+}
+
+bool Near(unsigned a, unsigned b, int tolerance) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d < -tolerance || d > tolerance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The root window's pixels as 0xRRGGBB, whatever the visual's channel layout.
+std::vector<unsigned> Screenshot(Display* display, int& width, int& height) {
+  Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, root, &attributes);
+  width = attributes.width;
+  height = attributes.height;
+  std::vector<unsigned> pixels;
+  XImage* image = XGetImage(display, root, 0, 0, width, height, AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    return pixels;
+  }
+  auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+      return 0u;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+      ++shift;
+    }
+    unsigned long bits = mask >> shift;
+    return static_cast<unsigned>(((pixel & mask) >> shift) * 255 / bits);
+  };
+  pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      unsigned long p = XGetPixel(image, x, y);
+      pixels[static_cast<size_t>(y) * width + x] = channel(p, image->red_mask) << 16 |
+                                                   channel(p, image->green_mask) << 8 |
+                                                   channel(p, image->blue_mask);
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+void WritePpm(const std::string& path, const std::vector<unsigned>& pixels, int width, int height) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    return;
+  }
+  std::fprintf(out, "P6\n%d %d\n255\n", width, height);
+  for (unsigned p : pixels) {
+    unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                            static_cast<unsigned char>(p)};
+    std::fwrite(rgb, 1, 3, out);
+  }
+  std::fclose(out);
+}
+
+// Waits up to 15 seconds for the window; 0 when it never appears.
+Window WaitForWindow(Display* display, const std::string& title) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Window window = FindTitled(display, DefaultRootWindow(display), title); window != 0) {
+      return window;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::fprintf(stderr, "probe: no window titled \"%s\" appeared\n", title.c_str());
+  return 0;
+}
+
+int Close(Display* display, const std::string& title) {
+  Window window = WaitForWindow(display, title);
+  if (window == 0) {
+    return 1;
+  }
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  return 0;
+}
+
+int Shot(Display* display, int argc, char** argv) {
+  if (argc < 6) {
+    std::fprintf(stderr, "usage: %s shot TITLE WIDTH HEIGHT SHOT.ppm X,Y,RRGGBB[,TOLERANCE]...\n", argv[0]);
+    return 1;
+  }
+  const std::string title = argv[2];
+  const int wantWidth = std::atoi(argv[3]);
+  const int wantHeight = std::atoi(argv[4]);
+  const std::string shotPath = argv[5];
+  std::vector<Expected> expected;
+  for (int i = 6; i < argc; ++i) {
+    Expected e;
+    if (std::sscanf(argv[i], "%d,%d,%x,%d", &e.x, &e.y, &e.rgb, &e.tolerance) < 3) {
+      std::fprintf(stderr, "probe: bad pixel argument %s\n", argv[i]);
+      return 1;
+    }
+    expected.push_back(e);
+  }
+  Window window = WaitForWindow(display, title);
+  if (window == 0) {
+    return 1;
+  }
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, window, &attributes);
+  int originX = 0;
+  int originY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+  std::printf("probe: window %dx%d at %d,%d\n", attributes.width, attributes.height, originX, originY);
+  bool ok = true;
+  if (attributes.width != wantWidth || attributes.height != wantHeight) {
+    std::fprintf(stderr, "probe: window is %dx%d, expected %dx%d\n", attributes.width, attributes.height,
+                 wantWidth, wantHeight);
+    ok = false;
+  }
+
+  // The first frames may still be on their way: look again until every pixel matches or time is up.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::vector<unsigned> shot;
+  int shotWidth = 0;
+  int shotHeight = 0;
+  std::vector<std::string> mismatches;
+  do {
+    shot = Screenshot(display, shotWidth, shotHeight);
+    mismatches.clear();
+    for (const Expected& e : expected) {
+      int x = originX + e.x;
+      int y = originY + e.y;
+      if (x < 0 || y < 0 || x >= shotWidth || y >= shotHeight) {
+        mismatches.push_back("pixel " + std::to_string(e.x) + "," + std::to_string(e.y) +
+                             " is off the screen");
+        continue;
+      }
+      unsigned got = shot[static_cast<size_t>(y) * shotWidth + x];
+      if (!Near(got, e.rgb, e.tolerance)) {
+        char text[128];
+        std::snprintf(text, sizeof(text), "pixel %d,%d is %06X, expected %06X", e.x, e.y, got, e.rgb);
+        mismatches.push_back(text);
+      }
+    }
+    if (!mismatches.empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  } while (!mismatches.empty() && std::chrono::steady_clock::now() < deadline);
+  WritePpm(shotPath, shot, shotWidth, shotHeight);
+  for (const std::string& m : mismatches) {
+    std::fprintf(stderr, "probe: %s\n", m.c_str());
+  }
+  return ok && mismatches.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 2 ? argv[1] : "";
+  if (mode != "shot" && mode != "close") {
+    std::fprintf(stderr, "usage: %s shot|close TITLE ...\n", argv[0]);
+    return 1;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "probe: no X display\n");
+    return 77;
+  }
+  int result = mode == "shot" ? Shot(display, argc, argv) : Close(display, argv[2]);
+  XCloseDisplay(display);
+  return result;
+}
