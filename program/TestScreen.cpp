@@ -113,13 +113,13 @@ void TestScreen::Draw(Kivo::Graphics* g) {
   g->DrawImageRotated(mGradient.get(), static_cast<float>(kSpinnerRect.mX),
                       static_cast<float>(kSpinnerRect.mY), half, half, nullptr, angle);
   g->SetColor(Kivo::Color(200, 220, 255));
-  g->DrawString("Software: blit and rotated blit", kCheckerRect.mX,
-                kCheckerRect.mY + kCheckerRect.mHeight + 40);
+  g->DrawString(g->destIs3D ? "2D blits, drawn through Direct3D" : "2D blits, drawn in software",
+                kCheckerRect.mX, kCheckerRect.mY + kCheckerRect.mHeight + 40);
 
   if (g->destIs3D) {
     DrawQuad(g);
     g->SetColor(Kivo::Color(200, 220, 255));
-    g->DrawString("Direct3D: textured quad", kQuadRect.mX, kQuadRect.mY + kQuadRect.mHeight + 40);
+    g->DrawString("3D-only quad (Direct3D)", kQuadRect.mX, kQuadRect.mY + kQuadRect.mHeight + 40);
   } else {
     g->SetColor(Kivo::Color(200, 220, 255));
     g->DrawString("Direct3D is off: no 3D-only quad", kQuadRect.mX, kQuadRect.mY + kQuadRect.mHeight / 2);

@@ -1,6 +1,7 @@
-// What the program shows until the game exists: pictures through the software path and, when
-// the display runs Direct3D, through the 3D-only path; text in a system font and in an image
-// font; a button that opens a dialog; and a picture and a counter that move every update.
+// What the program shows until the game exists: pictures through the 2D blits (in software, or
+// through Direct3D when the display runs it) and, with Direct3D, through the 3D-only path; text in a system
+// font and in an image font; a button that opens a dialog; and a picture and a counter that move every
+// update.
 #pragma once
 
 #include "framework/ButtonListener.h"

@@ -182,11 +182,11 @@ TEST_P(EndToEnd, AUserRunOpensTheDialogSwitchesModesAndShutsDownInOrder) {
 
   app.StartApp();
 
-  // 100 updates a second, each of which reaches the screen; the loop never runs ahead of the clock
-  // and catches up after a stall.
+  // 100 updates a second on the real clock, each of which reaches the screen. The bounds leave
+  // room for a late 100th update caught up in a burst and for a busy machine.
   EXPECT_EQ(app.screenUpdatesAt200 - app.screenUpdatesAt100, 100);
-  EXPECT_GE(app.timeAt200 - app.timeAt100, 980u);
-  EXPECT_LE(app.timeAt200 - app.timeAt100, 2000u);
+  EXPECT_GE(app.timeAt200 - app.timeAt100, 900u);
+  EXPECT_LE(app.timeAt200 - app.timeAt100, 1600u);
 
   // What the window showed is the test screen, drawn the way the display was asked to draw.
   EXPECT_EQ(app.threeD, mode.direct3D);
