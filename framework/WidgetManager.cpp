@@ -6,10 +6,7 @@
 
 #include <algorithm>
 
-#if __has_include("render/DDImage.h")
 #include "render/DDImage.h"
-#define KIVO_WIDGETS_HAVE_DDIMAGE 1
-#endif
 
 namespace Kivo {
 
@@ -20,28 +17,20 @@ namespace {
 class PassLock {
 public:
   explicit PassLock(Image* image) {
-#ifdef KIVO_WIDGETS_HAVE_DDIMAGE
     mImage = dynamic_cast<DDImage*>(image);
     mLocked = mImage != nullptr && mImage->LockPixels();
-#else
-    (void)image;
-#endif
   }
   ~PassLock() {
-#ifdef KIVO_WIDGETS_HAVE_DDIMAGE
     if (mLocked) {
       mImage->UnlockPixels();
     }
-#endif
   }
   PassLock(const PassLock&) = delete;
   PassLock& operator=(const PassLock&) = delete;
 
 private:
-#ifdef KIVO_WIDGETS_HAVE_DDIMAGE
   DDImage* mImage = nullptr;
   bool mLocked = false;
-#endif
 };
 
 constexpr int KEY_TAB = 9;

@@ -171,9 +171,7 @@ void TestScreen::DrawQuad(Kivo::Graphics* g) {
     strip[i].v2 = 0;
     strip[i].color = 0;
   }
-  // The drawing context names the device's matrix type by its tag only.
-  const auto& world = reinterpret_cast<const _D3DMATRIX&>(identity);
-  g->Begin3DTransforms(world, reinterpret_cast<const _D3DMATRIX&>(projection), world);
+  g->Begin3DTransforms(identity, projection, identity);
   g->DrawTriangleStrip3D(mGradient.get(), strip, 2);
   g->End3DTransforms();
   ++mQuadDraws;

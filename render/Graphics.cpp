@@ -6,23 +6,15 @@
 
 #include <algorithm>
 
-#if __has_include("render/DDImage.h")
 #include "render/DDImage.h"
-#define KIVO_HAVE_DDIMAGE 1
-#endif
 
 namespace Kivo {
 
 namespace {
 
-// Without the device-image class no image can draw through Direct3D.
+// Device images on a Direct3D display draw through Direct3D.
 bool ImageDrawsThroughD3D(Image* image) {
-#ifdef KIVO_HAVE_DDIMAGE
   return DDImage::ImageUsesD3D(image);
-#else
-  (void)image;
-  return false;
-#endif
 }
 
 bool IsEmpty(const Rect& r) {

@@ -5,10 +5,7 @@
 #include "render/Image.h"
 #include "scene/sQuad.h"
 
-#if __has_include("render/Vertex3D.h")
 #include "render/Vertex3D.h"
-#define KIVO_HAVE_VERTEX3D 1
-#endif
 
 namespace Kivo {
 
@@ -44,8 +41,6 @@ void Graphics::Begin3DTransforms(const _D3DMATRIX& world, const _D3DMATRIX& proj
 void Graphics::End3DTransforms() {
   destImage->End3DTransforms();
 }
-
-#ifdef KIVO_HAVE_VERTEX3D
 
 namespace {
 
@@ -140,15 +135,5 @@ void Graphics::DrawQuadTextureOffset(Image* image, const sQuad& quad, float du, 
   SetUV(v, uv);
   DrawTriangleStripWrapped3D(image, v);
 }
-
-#else
-
-// Until the vertex type exists no quad can be built, and no destination could draw one.
-void Graphics::DrawCellQuad(Image*, const sQuad&, int, int) {}
-void Graphics::DrawQuadPartial(Image*, const sQuad&, float) {}
-void Graphics::DrawDualTextureQuad(Image*, Image*, const sQuad&, float, float, float, float) {}
-void Graphics::DrawQuadTextureOffset(Image*, const sQuad&, float, float) {}
-
-#endif
 
 } // namespace Kivo

@@ -2,10 +2,7 @@
 
 #include "render/ImageRegistry.h"
 
-#if __has_include("render/DDImage.h")
 #include "render/DDImage.h"
-#define KIVO_HAVE_DDIMAGE 1
-#endif
 
 namespace Kivo {
 
@@ -71,12 +68,9 @@ Image* SharedImageHandle::GetImage() const {
   if (mUnsharedImage != nullptr) {
     return mUnsharedImage;
   }
-#ifdef KIVO_HAVE_DDIMAGE
   if (mEntry != nullptr) {
     return mEntry->mImage;
   }
-#endif
-  // Without the device-image class no entry can hold an image.
   return nullptr;
 }
 

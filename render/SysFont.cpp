@@ -10,28 +10,18 @@
 #include <memory>
 #include <vector>
 
-#if __has_include("framework/KivoAppBase.h")
 #include "framework/KivoAppBase.h"
-#define KIVO_HAVE_APP 1
-#endif
 
-#if __has_include("render/DDImage.h") && __has_include("render/DDInterface.h")
 #include "render/D3DInterface.h"
 #include "render/DDImage.h"
 #include "render/DDInterface.h"
-#define KIVO_HAVE_DDIMAGE 1
-#endif
 
 namespace Kivo {
 
 namespace {
 
 KivoAppBase* GlobalApp() {
-#ifdef KIVO_HAVE_APP
   return gKivoApp;
-#else
-  return nullptr;
-#endif
 }
 
 COLORREF ToColorRef(const Color& color) {
@@ -98,11 +88,7 @@ Font* SysFont::Clone() {
 }
 
 HWND SysFont::MetricsWindow() const {
-#ifdef KIVO_HAVE_APP
   return app != nullptr ? app->hwnd : nullptr;
-#else
-  return nullptr;
-#endif
 }
 
 void SysFont::CreateGdiFont(KivoAppBase* application, const std::string& face, int pointSize, bool bold,
@@ -230,8 +216,6 @@ void SysFont::DrawToMemoryImage(Graphics* g, int x, int y, const std::string& te
   DeleteDC(dc);
 }
 
-#ifdef KIVO_HAVE_DDIMAGE
-
 bool SysFont::DrawToDeviceImage(Graphics* g, int x, int y, const std::string& text, const Color& color,
                                 const Rect& clip) {
   auto* image = dynamic_cast<DDImage*>(g->destImage);
@@ -248,11 +232,7 @@ bool SysFont::DrawToDeviceImage(Graphics* g, int x, int y, const std::string& te
   }
   DDInterface* display = image->mDisplay;
   if (display != nullptr && image == display->GetScreenImage() && display->mD3D != nullptr) {
-#ifdef KIVO_HAVE_APP
     const bool hardware3D = app != nullptr ? app->IsHardware3DOn() : display->mIs3D;
-#else
-    const bool hardware3D = display->mIs3D;
-#endif
     if (hardware3D) {
       // Queued 3D drawing must not land over the text; a failure recorded this frame is kept for
       // the present, so the fall-back to software still happens.
@@ -290,13 +270,5 @@ bool SysFont::DrawToDeviceImage(Graphics* g, int x, int y, const std::string& te
   }
   return true;
 }
-
-#else
-
-bool SysFont::DrawToDeviceImage(Graphics*, int, int, const std::string&, const Color&, const Rect&) {
-  return false;
-}
-
-#endif
 
 } // namespace Kivo

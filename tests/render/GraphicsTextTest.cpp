@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#if __has_include("render/Vertex3D.h")
 #include "render/Vertex3D.h"
-#define HAVE_VERTEX3D 1
-#endif
 
 namespace {
 
@@ -279,12 +276,10 @@ public:
 
 private:
   void Record([[maybe_unused]] const Kivo::Vertex3D* vertices) {
-#ifdef HAVE_VERTEX3D
     uv.clear();
     for (int i = 0; i < 4; ++i) {
       uv.insert(uv.end(), {vertices[i].x, vertices[i].y, vertices[i].z, vertices[i].u, vertices[i].v});
     }
-#endif
   }
 };
 
@@ -313,7 +308,6 @@ TEST(Graphics3D, FillRectIsTranslatedClippedAndSkippedWhenInvisible) {
   EXPECT_EQ(target.fillColor, Kivo::Color(1, 2, 3, 4));
 }
 
-#ifdef HAVE_VERTEX3D
 TEST(Graphics3D, QuadsBecomeStripsWithTheirTextureCoordinates) {
   Recorder3D target;
   Kivo::Graphics g(&target);
@@ -351,6 +345,5 @@ TEST(Graphics3D, QuadsBecomeStripsWithTheirTextureCoordinates) {
   EXPECT_EQ(target.begins, 1);
   EXPECT_EQ(target.ends, 1);
 }
-#endif
 
 } // namespace
