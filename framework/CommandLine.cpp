@@ -115,6 +115,9 @@ int KivoAppBase::PickDemoFileNumber(const std::string& baseName, int count, bool
   std::set<int> numbers;
   do {
     std::string fileName = found.cFileName;
+    if (fileName.size() < baseName.size() + 4) {
+      continue;
+    }
     std::string middle = fileName.substr(baseName.size(), fileName.size() - baseName.size() - 4);
     if (!middle.empty() && middle.find_first_not_of("0123456789") == std::string::npos &&
         middle.size() < 10) {

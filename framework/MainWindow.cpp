@@ -204,8 +204,8 @@ void KivoAppBase::HandleNotifyMessage(WPARAM wParam, LPARAM) {
 }
 
 bool KivoAppBase::ScreenSaverMessageFilter(HWND, UINT, WPARAM, LPARAM, LRESULT*) {
-  // No password control panel exists here, so every close check closes at once; the
-  // filter only keeps the first small mouse moves from ending the screen saver.
+  // The screen-saver input rules (closing on input, the password check) are not built: every
+  // message takes the ordinary path.
   return false;
 }
 

@@ -304,6 +304,9 @@ void KivoAppBase::DeleteSharedImages() {
 }
 
 DDImage* KivoAppBase::DuplicateImageRect(const Rect& rect, Image* image) {
+  if (image == nullptr) {
+    return nullptr;
+  }
   auto* copy = new DDImage(display);
   copy->Create(rect.mWidth, rect.mHeight);
   Graphics g(copy);
@@ -313,6 +316,9 @@ DDImage* KivoAppBase::DuplicateImageRect(const Rect& rect, Image* image) {
 }
 
 DDImage* KivoAppBase::DuplicateImage(Image* image) {
+  if (image == nullptr) {
+    return nullptr;
+  }
   return DuplicateImageRect(Rect(0, 0, image->mWidth, image->mHeight), image);
 }
 

@@ -2,6 +2,7 @@
 // message per pass, activation and minimising, the screen-mode key and letterboxed mouse mapping.
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
+#include "platform/d3d7/D3DTestHooks.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/host/Host.h"
 #include "platform/win32/Windows.h"
@@ -109,6 +110,20 @@ TEST_F(Startup, DisplayAndWindowServicesAreSafeBeforeInitAndAfterShutdown) {
       EXPECT_EQ(app.refreshRate, 100);
     }
   }
+}
+
+TEST_F(Startup, ADirect3DThatDoesNotStartFallsBackAndTheNewWindowKeepsItsTimer) {
+  App app;
+  app.InitApp();
+  app.display->mIs3D = true;
+  D3D7Test::FailCall("QueryInterface IID_IDirect3D7", E_FAIL);
+  app.ReapplyScreenMode();
+  D3D7Test::Reset();
+  EXPECT_FALSE(app.IsHardware3DOn());
+  EXPECT_TRUE(app.display->mInitialized);
+  EXPECT_EQ(app.widgetManager->mImage, app.display->GetScreenImage());
+  EXPECT_TRUE(KillTimer(app.hwnd, 100)) << "mouse-leave detection and the web-address watch need it";
+  app.ShutdownApp();
 }
 
 TEST_F(Startup, AWindowThatDoesNotFitTheScreenIsForcedToFullScreen) {
