@@ -137,6 +137,14 @@ public:
       return;
     }
     it->second.fullScreen = fullScreen;
+    if (fullScreen) {
+      // Without a window manager nothing resizes the window for full screen: cover the desktop first.
+      SDL_DisplayMode desktop;
+      if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(it->second.window), &desktop) == 0) {
+        SDL_SetWindowPosition(it->second.window, 0, 0);
+        SDL_SetWindowSize(it->second.window, desktop.w, desktop.h);
+      }
+    }
     // The desktop keeps its mode; the window covers it and the renderer scales.
     SDL_SetWindowFullscreen(it->second.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     UpdateLogicalSize(it->second);

@@ -17,7 +17,7 @@ if [ -z "${KIVO_SMOKE_UNDER_XVFB:-}" ]; then
     echo "smoke: Xvfb does not start here"
     exit 77
   fi
-  KIVO_SMOKE_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+  KIVO_SMOKE_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$@"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kivo-smoke-XXXXXX") || exit 1
@@ -90,6 +90,22 @@ if ! wait_for_exit "$pid" 100; then
 fi
 [ "$code" -eq 0 ] || fail "the program ended with code $code"
 [ -s "$XDG_CONFIG_HOME/kivo/registry" ] || fail "no settings were written"
+
+# Full screen, as the saved screen mode asks: the 800 x 600 picture is scaled onto the 16:9
+# desktop, 960 x 720 at x 160, between black bars; the monitor's mode is not changed.
+sed -i 's/^ScreenMode=dword:00000000$/ScreenMode=dword:00000001/' "$XDG_CONFIG_HOME/kivo/registry"
+"$program" &
+pid=$!
+"$probe" shot "Kivo test screen" 1280 720 "$work/full.ppm" \
+  40,360,000000 1240,360,000000 1100,14,183860 215,607,E8A820
+probe_code=$?
+[ "$probe_code" -eq 0 ] || { cp "$work/full.ppm" "$work/shot.ppm" 2>/dev/null; fail "full screen is not letterboxed on the desktop"; }
+"$probe" close "Kivo test screen" || fail "could not ask the full-screen window to close"
+if ! wait_for_exit "$pid" 100; then
+  fail "the full-screen program did not end within 10 seconds of the close"
+fi
+[ "$code" -eq 0 ] || fail "the full-screen program ended with code $code"
+
 keep_shot
-echo "smoke: the test screen showed, a second start handed over, and the close ended the program"
+echo "smoke: the test screen showed, a second start handed over, the close ended the program, full screen is letterboxed"
 exit 0
