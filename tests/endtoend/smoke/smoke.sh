@@ -96,9 +96,16 @@ fi
 sed -i 's/^ScreenMode=dword:00000000$/ScreenMode=dword:00000001/' "$XDG_CONFIG_HOME/kivo/registry"
 "$program" &
 pid=$!
-"$probe" shot "Kivo test screen" 1280 720 "$work/full.ppm" \
-  40,360,000000 1240,360,000000 1100,14,183860 215,607,E8A820
-probe_code=$?
+# The window is made at its own size and then covers the desktop: look again until it has.
+tries=0
+while :; do
+  "$probe" shot "Kivo test screen" 1280 720 "$work/full.ppm" \
+    40,360,000000 1240,360,000000 1100,14,183860 215,607,E8A820
+  probe_code=$?
+  tries=$((tries + 1))
+  [ "$probe_code" -eq 0 ] || [ "$tries" -ge 20 ] && break
+  sleep 0.25
+done
 [ "$probe_code" -eq 0 ] || { cp "$work/full.ppm" "$work/shot.ppm" 2>/dev/null; fail "full screen is not letterboxed on the desktop"; }
 "$probe" close "Kivo test screen" || fail "could not ask the full-screen window to close"
 if ! wait_for_exit "$pid" 100; then
