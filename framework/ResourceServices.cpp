@@ -3,6 +3,8 @@
 // and with only the images it makes in memory.
 #include "framework/KivoAppBase.h"
 
+#include "resources/ImageLib.h"
+
 namespace Kivo {
 
 bool KivoAppBase::MountPackFile(const std::string&) {
@@ -13,8 +15,17 @@ SoundManager* KivoAppBase::CreateSoundManager(HWND) {
   return nullptr;
 }
 
-bool KivoAppBase::DecodeImageFile(const std::string&, std::vector<std::uint32_t>*, int*, int*) {
-  return false;
+bool KivoAppBase::DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,
+                                  int* imageHeight) {
+  const std::unique_ptr<ImageLib::Image> image = ImageLib::LoadAnyImage(fileName, true);
+  if (!image) {
+    return false;
+  }
+  const std::uint32_t* pixels = image->GetBits();
+  bits->assign(pixels, pixels + std::size_t(image->GetWidth()) * std::size_t(image->GetHeight()));
+  *imageWidth = image->GetWidth();
+  *imageHeight = image->GetHeight();
+  return true;
 }
 
 } // namespace Kivo
