@@ -2,6 +2,7 @@
 
 #include "framework/Buffer.h"
 #include "platform/win32/Windows.h"
+#include "resources/PakFile.h"
 
 #include <cstdio>
 #include <vector>
@@ -17,16 +18,17 @@ std::string CrashAttachmentName;
 bool CrashAttachmentWanted = false;
 
 bool LoadCrashAttachment(Buffer& buffer) {
-  std::FILE* file = KivoFileOpen(CrashAttachmentName.c_str(), "rb");
+  // Through the pack layer, so an attachment inside a mounted pack is found too.
+  PakFile* file = PakFileOpen(CrashAttachmentName.c_str(), "rb");
   if (file == nullptr) {
     return false;
   }
-  std::fseek(file, 0, SEEK_END);
-  long size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
+  PakFileSeek(file, 0, SEEK_END);
+  long size = PakFileTell(file);
+  PakFileSeek(file, 0, SEEK_SET);
   std::vector<unsigned char> block(size > 0 ? static_cast<size_t>(size) : 0);
-  size_t read = block.empty() ? 0 : std::fread(block.data(), 1, block.size(), file);
-  std::fclose(file);
+  size_t read = block.empty() ? 0 : PakFileRead(block.data(), 1, block.size(), file);
+  PakFileClose(file);
   buffer.Clear();
   buffer.Assign(block.data(), static_cast<int>(read));
   return true;

@@ -2,13 +2,17 @@
 // decoding. That layer is not part of the engine yet, so the program runs without a pack, silent,
 // and with only the images it makes in memory.
 #include "framework/KivoAppBase.h"
+#include "resources/PakDescriptorReader.h"
+#include "resources/PakInterface.h"
 
 #include "resources/ImageLib.h"
 
 namespace Kivo {
 
-bool KivoAppBase::MountPackFile(const std::string&) {
-  return false;
+bool KivoAppBase::MountPackFile(const std::string& fileName) {
+  // Font descriptors may live in the pack as well.
+  InstallPakDescriptorReader();
+  return gPakInterface != nullptr && gPakInterface->MountPak(fileName);
 }
 
 SoundManager* KivoAppBase::CreateSoundManager(HWND) {

@@ -2,22 +2,14 @@
 
 namespace Kivo {
 
-HRESULT DDSurfaceServices::CreateTextureSurface(int width, int height, const PixelFormatDesc& format,
-                                                IDirectDrawSurface7** surface) {
-  if (surface == nullptr) {
-    return DDERR_INVALIDPARAMS;
-  }
-  *surface = nullptr;
-  if (mDirectDraw == nullptr) {
-    return DDERR_NOTINITIALIZED;
-  }
+DDSURFACEDESC2 TextureSurfaceDesc(int width, int height, const PixelFormatDesc& format, DWORD caps2) {
   DDSURFACEDESC2 desc{};
   desc.dwSize = sizeof(desc);
   desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
   desc.dwWidth = static_cast<DWORD>(width);
   desc.dwHeight = static_cast<DWORD>(height);
   desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-  desc.ddsCaps.dwCaps2 = DDSCAPS2_D3DTEXTUREMANAGE;
+  desc.ddsCaps.dwCaps2 = caps2;
   desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
   desc.ddpfPixelFormat.dwFlags = format.flags;
   desc.ddpfPixelFormat.dwFourCC = format.fourCC;
@@ -26,10 +18,10 @@ HRESULT DDSurfaceServices::CreateTextureSurface(int width, int height, const Pix
   desc.ddpfPixelFormat.dwGBitMask = format.greenMask;
   desc.ddpfPixelFormat.dwBBitMask = format.blueMask;
   desc.ddpfPixelFormat.dwRGBAlphaBitMask = format.alphaMask;
-  return mDirectDraw->CreateSurface(&desc, surface, nullptr);
+  return desc;
 }
 
-HRESULT DDSurfaceServices::Lock(IDirectDrawSurface7* surface, DWORD flags, LockedSurface* locked) {
+HRESULT LockWholeSurface(IDirectDrawSurface7* surface, DWORD flags, LockedSurface* locked) {
   if (surface == nullptr || locked == nullptr) {
     return DDERR_INVALIDPARAMS;
   }
@@ -43,15 +35,27 @@ HRESULT DDSurfaceServices::Lock(IDirectDrawSurface7* surface, DWORD flags, Locke
   locked->pitch = desc.lPitch;
   locked->width = static_cast<int>(desc.dwWidth);
   locked->height = static_cast<int>(desc.dwHeight);
-  locked->format.size = desc.ddpfPixelFormat.dwSize;
-  locked->format.flags = desc.ddpfPixelFormat.dwFlags;
-  locked->format.fourCC = desc.ddpfPixelFormat.dwFourCC;
-  locked->format.bitCount = desc.ddpfPixelFormat.dwRGBBitCount;
-  locked->format.redMask = desc.ddpfPixelFormat.dwRBitMask;
-  locked->format.greenMask = desc.ddpfPixelFormat.dwGBitMask;
-  locked->format.blueMask = desc.ddpfPixelFormat.dwBBitMask;
-  locked->format.alphaMask = desc.ddpfPixelFormat.dwRGBAlphaBitMask;
+  const DDPIXELFORMAT& f = desc.ddpfPixelFormat;
+  locked->format = {f.dwSize,     f.dwFlags,    f.dwFourCC,   f.dwRGBBitCount,
+                    f.dwRBitMask, f.dwGBitMask, f.dwBBitMask, f.dwRGBAlphaBitMask};
   return hr;
+}
+
+HRESULT DDSurfaceServices::CreateTextureSurface(int width, int height, const PixelFormatDesc& format,
+                                                IDirectDrawSurface7** surface) {
+  if (surface == nullptr) {
+    return DDERR_INVALIDPARAMS;
+  }
+  *surface = nullptr;
+  if (mDirectDraw == nullptr) {
+    return DDERR_NOTINITIALIZED;
+  }
+  DDSURFACEDESC2 desc = TextureSurfaceDesc(width, height, format, DDSCAPS2_D3DTEXTUREMANAGE);
+  return mDirectDraw->CreateSurface(&desc, surface, nullptr);
+}
+
+HRESULT DDSurfaceServices::Lock(IDirectDrawSurface7* surface, DWORD flags, LockedSurface* locked) {
+  return LockWholeSurface(surface, flags, locked);
 }
 
 HRESULT DDSurfaceServices::Unlock(IDirectDrawSurface7* surface) {

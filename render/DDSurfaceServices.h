@@ -6,6 +6,11 @@
 
 namespace Kivo {
 
+// The description of a texture surface of the given pixel format; `caps2` chooses the texture management.
+DDSURFACEDESC2 TextureSurfaceDesc(int width, int height, const PixelFormatDesc& format, DWORD caps2);
+// Locks the whole surface and describes its memory.
+HRESULT LockWholeSurface(IDirectDrawSurface7* surface, DWORD flags, LockedSurface* locked);
+
 class DDSurfaceServices : public D3DSurfaceServices {
 public:
   // The object the calls go to (not owned); null makes every creation fail.

@@ -1,5 +1,7 @@
 #include "render/DDTesterDirectDraw.h"
 
+#include "render/DDSurfaceServices.h"
+
 #include "platform/win32/Windows.h"
 
 namespace Kivo {
@@ -84,38 +86,12 @@ HRESULT DDTesterDirectDraw::CreateRenderSurface(int width, int height, IDirectDr
 
 HRESULT DDTesterDirectDraw::CreateTexture(int width, int height, const PixelFormatDesc& format,
                                           IDirectDrawSurface7** surface) {
-  DDSURFACEDESC2 desc{};
-  desc.dwSize = sizeof(desc);
-  desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
-  desc.dwWidth = static_cast<DWORD>(width);
-  desc.dwHeight = static_cast<DWORD>(height);
-  desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-  desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
-  desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-  desc.ddpfPixelFormat.dwFlags = format.flags;
-  desc.ddpfPixelFormat.dwRGBBitCount = format.bitCount;
-  desc.ddpfPixelFormat.dwRBitMask = format.redMask;
-  desc.ddpfPixelFormat.dwGBitMask = format.greenMask;
-  desc.ddpfPixelFormat.dwBBitMask = format.blueMask;
-  desc.ddpfPixelFormat.dwRGBAlphaBitMask = format.alphaMask;
+  DDSURFACEDESC2 desc = TextureSurfaceDesc(width, height, format, DDSCAPS2_TEXTUREMANAGE);
   return mDirectDraw->CreateSurface(&desc, surface, nullptr);
 }
 
 HRESULT DDTesterDirectDraw::Lock(IDirectDrawSurface7* surface, DWORD flags, LockedSurface* locked) {
-  DDSURFACEDESC2 desc{};
-  desc.dwSize = sizeof(desc);
-  const HRESULT hr = surface->Lock(nullptr, &desc, flags, nullptr);
-  if (FAILED(hr)) {
-    return hr;
-  }
-  locked->bits = static_cast<std::uint8_t*>(desc.lpSurface);
-  locked->pitch = desc.lPitch;
-  locked->width = static_cast<int>(desc.dwWidth);
-  locked->height = static_cast<int>(desc.dwHeight);
-  const DDPIXELFORMAT& f = desc.ddpfPixelFormat;
-  locked->format = {f.dwSize,     f.dwFlags,    f.dwFourCC,   f.dwRGBBitCount,
-                    f.dwRBitMask, f.dwGBitMask, f.dwBBitMask, f.dwRGBAlphaBitMask};
-  return hr;
+  return LockWholeSurface(surface, flags, locked);
 }
 
 HRESULT DDTesterDirectDraw::Unlock(IDirectDrawSurface7* surface) {

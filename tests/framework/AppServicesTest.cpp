@@ -12,7 +12,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -344,6 +347,70 @@ TEST(Shutdown, RunsOnceAndSavesLoadedSettings) {
   int inProgress = -1;
   EXPECT_TRUE(app.ReadRegistryInteger("InProgress", &inProgress));
   EXPECT_EQ(inProgress, 0);
+}
+
+} // namespace
+
+namespace {
+
+int gLaunches = 0;
+bool CountingLauncher(const char*) {
+  ++gLaunches;
+  return true;
+}
+
+TEST(WebAddress, ASecondOpenOfThePendingAddressDoesNotCallTheShellAgain) {
+  KivoUrlLauncher previous = KivoSetUrlLauncher(&CountingLauncher);
+  gLaunches = 0;
+  App app;
+  EXPECT_TRUE(app.OpenUrlInBrowser("https://example.org/a", false));
+  EXPECT_TRUE(app.OpenUrlInBrowser("https://example.org/a", false));
+  EXPECT_EQ(gLaunches, 1);
+  EXPECT_TRUE(app.OpenUrlInBrowser("https://example.org/b", false));
+  EXPECT_EQ(gLaunches, 2);
+  EXPECT_EQ(app.pendingUrl, "https://example.org/b");
+
+  EXPECT_FALSE(app.OpenUrlInBrowser("file:///etc/passwd", false)) << "the shell refuses what is not http(s)";
+  EXPECT_FALSE(app.urlPending);
+  EXPECT_EQ(gLaunches, 2);
+
+  app.OpenUrlInBrowser("https://example.org/c", true);
+  app.OnUrlOpenConfirmed("https://example.org/c");
+  EXPECT_TRUE(app.quitting) << "quit-after asks for shutdown once the browser took over";
+  KivoSetUrlLauncher(previous);
+}
+
+TEST(ScreenSaverLog, TheFirstLineOfARunReplacesTheFileAndLaterOnesAppend) {
+  std::string folder = std::string(std::getenv("XDG_DATA_HOME"));
+  char previousFolder[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, previousFolder);
+  ASSERT_EQ(_chdir(folder.c_str()), 0);
+  std::FILE* old = KivoFileOpen("ScrError.txt", "w");
+  ASSERT_NE(old, nullptr);
+  std::fputs("from an earlier run\n", old);
+  std::fclose(old);
+
+  App app;
+  app.screenSaverMode = true;
+  EXPECT_EQ(app.ShowMessageBox("first", "caption", MB_OK), 1) << "no box: the text is logged";
+  app.ShowErrorBox("second");
+  std::FILE* log = KivoFileOpen("ScrError.txt", "r");
+  ASSERT_NE(log, nullptr);
+  char line[128];
+  std::vector<std::string> lines;
+  while (std::fgets(line, sizeof(line), log) != nullptr) {
+    lines.emplace_back(line);
+  }
+  std::fclose(log);
+  ASSERT_EQ(lines.size(), 2u);
+  unsigned hours = 0, minutes = 0, seconds = 0, tick = 0;
+  char text[32] = {};
+  ASSERT_EQ(std::sscanf(lines[0].c_str(), "%31s %2u:%2u:%2u %u", text, &hours, &minutes, &seconds, &tick), 5)
+      << lines[0];
+  EXPECT_STREQ(text, "first");
+  EXPECT_LT(hours, 24u);
+  EXPECT_EQ(lines[1].rfind("second ", 0), 0u);
+  _chdir(previousFolder);
 }
 
 } // namespace

@@ -30,7 +30,13 @@ TEST(CrashAttachment, MissingFileLeavesTheBufferAndAFileIsReadWhole) {
 TEST(GlobalObjects, DialogLabelsAndTheGeneratorStartAsBuilt) {
   EXPECT_EQ(Kivo::DialogYesLabel, "YES");
   EXPECT_EQ(Kivo::DialogCancelLabel, "CANCEL");
-  Kivo::MersenneTwister fresh(4357);
-  Kivo::MersenneTwister global = Kivo::gRandom;
-  EXPECT_EQ(global.Next(), fresh.Next()) << "without SeedRandom the run starts from seed 4357";
+  // Without SeedRandom a run starts from seed 4357; a fresh process shows it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Kivo::MersenneTwister fresh(4357);
+        Kivo::MersenneTwister global = Kivo::gRandom;
+        std::exit(global.Next() == fresh.Next() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TEST(MersenneTwister, MatchesTheReferenceOutputsWithTopBitCleared) {
@@ -48,9 +50,14 @@ TEST(MersenneTwister, RangesHoldAtTheirEdges) {
 }
 
 TEST(MersenneTwister, TheEngineGeneratorStartsSeededWith4357AndReseeds) {
-  // Nothing in this test program draws from the engine's generator before this test.
-  Kivo::MersenneTwister reference(4357);
-  EXPECT_EQ(Kivo::RandomBelow(1000000007), static_cast<int>(reference.Next() % 1000000007u));
+  // In a fresh process (the threadsafe style re-runs the program for this test alone).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Kivo::MersenneTwister reference(4357);
+        std::exit(Kivo::RandomBelow(1000000007) == static_cast<int>(reference.Next() % 1000000007u) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
   Kivo::SeedRandom(99);
   Kivo::MersenneTwister seeded(99);
   EXPECT_EQ(Kivo::RandomBelow(10), static_cast<int>(seeded.NextBelow(10)));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TEST(SystemInfo, ThePlatformAnswersAsALaterNtSystem) {
@@ -12,7 +14,9 @@ TEST(SystemInfo, ThePlatformAnswersAsALaterNtSystem) {
 }
 
 TEST(SystemInfo, SharedDataFolderEndsWithASeparator) {
-  EXPECT_EQ(Kivo::GetSharedDataFolder(), "");
+  // A fresh process (the threadsafe style re-runs the program for this test alone) starts with none.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(Kivo::GetSharedDataFolder().empty() ? 0 : 1), ::testing::ExitedWithCode(0), "");
   Kivo::SetSharedDataFolder("/home/u/.local/share\\Group\\Game");
   EXPECT_EQ(Kivo::GetSharedDataFolder(), "/home/u/.local/share\\Group\\Game\\");
   Kivo::SetSharedDataFolder("/data/");
