@@ -7,6 +7,8 @@
 #include "resources/PakDescriptorReader.h"
 #include "resources/PakInterface.h"
 
+#include "resources/ImageLib.h"
+
 namespace Kivo {
 
 bool KivoAppBase::MountPackFile(const std::string& fileName) {
@@ -19,8 +21,17 @@ SoundManager* KivoAppBase::CreateSoundManager(HWND window) {
   return new DSoundManager(window, false);
 }
 
-bool KivoAppBase::DecodeImageFile(const std::string&, std::vector<std::uint32_t>*, int*, int*) {
-  return false;
+bool KivoAppBase::DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,
+                                  int* imageHeight) {
+  const std::unique_ptr<ImageLib::Image> image = ImageLib::LoadAnyImage(fileName, true);
+  if (!image) {
+    return false;
+  }
+  const std::uint32_t* pixels = image->GetBits();
+  bits->assign(pixels, pixels + std::size_t(image->GetWidth()) * std::size_t(image->GetHeight()));
+  *imageWidth = image->GetWidth();
+  *imageHeight = image->GetHeight();
+  return true;
 }
 
 } // namespace Kivo
