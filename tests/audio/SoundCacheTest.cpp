@@ -1,6 +1,9 @@
 // The decoded-sound cache: its file layout and scrambling, staleness, and where it may be written.
 #include "SoundFixtures.h"
+#include "resources/PakInterface.h"
+#include "tests/resources/PakTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 
 using namespace SoundTest;
@@ -143,6 +146,26 @@ TEST_F(SoundCacheTest, ANameThatClimbsOutOfTheDataFolderIsDecodedButNeverCached)
   for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("HOME"))) {
     EXPECT_NE(entry.path().extension(), ".wav") << entry.path();
   }
+}
+
+TEST_F(SoundCacheTest, ASoundOnlyInThePackIsCachedWithTimeZeroAndTheEntryStaysValid) {
+  Bytes au = MakeAu(Linear(0x11, 40), 2);
+  WritePak("sounds.pak", {{"pk\\only.au", std::string(au.begin(), au.end())}});
+  ASSERT_NE(gPakInterface, nullptr);
+  ASSERT_TRUE(gPakInterface->MountPak("sounds.pak"));
+  {
+    DSoundManager first(TestWindow(), false);
+    ASSERT_TRUE(first.LoadSoundAt(0, "pk\\only"));
+    EXPECT_EQ(SlotBytes(first, 0), Linear(0x91, 40));
+  }
+  Bytes file = ReadFile(CacheFile("pk/only"));
+  const std::size_t L = std::string("pk\\only.au").size();
+  ASSERT_GT(file.size(), 54 + L);
+  EXPECT_EQ(Get32(file, 46 + L), 0u);
+  EXPECT_EQ(Get32(file, 50 + L), 0u);
+  DSoundManager second(TestWindow(), false);
+  EXPECT_TRUE(second.LoadWavFile(0, DSoundManager::CachePathOf("pk\\only")));
+  EXPECT_EQ(SlotBytes(second, 0), Linear(0x91, 40));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The WAV, AU and Ogg Vorbis readers on good and damaged files.
+#include "OggFixture.h"
 #include "SoundFixtures.h"
 
 using namespace SoundTest;
@@ -216,6 +217,33 @@ TEST_F(SoundReaderTest, BrokenOggFilesFailAndTheNextKindIsTried) {
   EXPECT_TRUE(manager.LoadSoundAt(0, "o")) << "a broken Ogg file gives way to the AU file";
   EXPECT_EQ(manager.GetSlotByteSize(0), 10u);
   EXPECT_FALSE(manager.LoadOggFile(0, "missing.ogg"));
+}
+
+TEST_F(SoundReaderTest, AnOggStreamDecodesWholeIntoSixteenBitsAndIsCached) {
+  WriteFile("v.ogg", MakeSilentOgg(2, 22050, 11));
+  DSoundManager manager(TestWindow(), false);
+  ASSERT_TRUE(manager.LoadSoundAt(0, "v"));
+  WAVEFORMATEX format = SlotFormat(manager, 0);
+  EXPECT_EQ(format.nChannels, 2);
+  EXPECT_EQ(format.nSamplesPerSec, 22050u);
+  EXPECT_EQ(format.wBitsPerSample, 16);
+  EXPECT_EQ(manager.GetSlotByteSize(0), 10u * 128 * 4);
+  EXPECT_EQ(SlotBytes(manager, 0), Bytes(10 * 128 * 4, 0));
+  Bytes cache = ReadFile(CacheFile("v"));
+  ASSERT_GT(cache.size(), 71u);
+  EXPECT_EQ(std::string(cache.begin() + 46, cache.begin() + 51), "v.ogg");
+}
+
+TEST_F(SoundReaderTest, AnOggStreamThatEndsBeforeItsLengthFails) {
+  WriteFile("short.ogg", MakeSilentOgg(1, 22050, 5, 100000));
+  DSoundManager manager(TestWindow(), false);
+  EXPECT_FALSE(manager.LoadOggFile(0, "short.ogg"));
+  EXPECT_EQ(manager.CountLoadedSounds(), 0);
+  // Cut inside the setup header: the library finds no stream to open.
+  Bytes whole = MakeSilentOgg(1, 22050, 5);
+  WriteFile("cut.ogg", Bytes(whole.begin(), whole.begin() + 90));
+  EXPECT_FALSE(manager.LoadOggFile(0, "cut.ogg"));
+  EXPECT_EQ(manager.CountLoadedSounds(), 0);
 }
 
 } // namespace
