@@ -7,6 +7,7 @@
 #include "framework/Dialog.h"
 #include "framework/WidgetManager.h"
 #include "render/SharedImage.h"
+#include "resources/ImageLib.h"
 
 namespace Kivo {
 
@@ -20,6 +21,7 @@ KivoAppBase::KivoAppBase() {
   versionModule = LoadLibraryA("version.dll");
   ddrawModule = LoadLibraryA("ddraw.dll");
   dsoundModule = LoadLibraryA("dsound.dll");
+  ImageLib::LoadJ2kCodec();
 
   char modulePath[256] = {};
   GetModuleFileNameA(nullptr, modulePath, sizeof(modulePath));

@@ -5,6 +5,8 @@
 #include "resources/PakDescriptorReader.h"
 #include "resources/PakInterface.h"
 
+#include "resources/ImageLib.h"
+
 namespace Kivo {
 
 bool KivoAppBase::MountPackFile(const std::string& fileName) {
@@ -17,8 +19,17 @@ SoundManager* KivoAppBase::CreateSoundManager(HWND) {
   return nullptr;
 }
 
-bool KivoAppBase::DecodeImageFile(const std::string&, std::vector<std::uint32_t>*, int*, int*) {
-  return false;
+bool KivoAppBase::DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,
+                                  int* imageHeight) {
+  const std::unique_ptr<ImageLib::Image> image = ImageLib::LoadAnyImage(fileName, true);
+  if (!image) {
+    return false;
+  }
+  const std::uint32_t* pixels = image->GetBits();
+  bits->assign(pixels, pixels + std::size_t(image->GetWidth()) * std::size_t(image->GetHeight()));
+  *imageWidth = image->GetWidth();
+  *imageHeight = image->GetHeight();
+  return true;
 }
 
 } // namespace Kivo

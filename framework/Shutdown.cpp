@@ -2,6 +2,7 @@
 #include "framework/KivoAppBase.h"
 
 #include "audio/MusicInterface.h"
+#include "resources/ImageLib.h"
 
 namespace Kivo {
 
@@ -39,6 +40,7 @@ void KivoAppBase::ShutdownApp() {
   if (settingsLoaded) {
     SaveSettings();
   }
+  ImageLib::FreeJ2kCodec();
 }
 
 } // namespace Kivo
