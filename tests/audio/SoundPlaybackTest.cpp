@@ -73,8 +73,14 @@ TEST_F(SoundPlaybackTest, TheApplicationPlaysItsSoundsThroughTheManager) {
   auto* manager = dynamic_cast<DSoundManager*>(app.soundManager);
   ASSERT_NE(manager, nullptr);
   EXPECT_TRUE(manager->IsInitialized());
-  ASSERT_TRUE(manager->LoadSoundAt(9, "click"));
+  // Start-up moves into the program's folder.
+  ASSERT_TRUE(manager->LoadSoundAt(9, (mRoot / "click").string()));
   EXPECT_EQ(Peak(128), 0);
+  // A window that never became active keeps the application muted.
+  while (app.IsMuted()) {
+    app.Unmute(true);
+  }
+  EXPECT_DOUBLE_EQ(manager->GetVolumeScale(), app.GetSfxVolume());
   app.PlaySound(9);
   EXPECT_GT(Peak(128), 6000);
   app.StopAllSounds();

@@ -220,18 +220,18 @@ TEST_F(SoundReaderTest, BrokenOggFilesFailAndTheNextKindIsTried) {
 }
 
 TEST_F(SoundReaderTest, AnOggStreamDecodesWholeIntoSixteenBitsAndIsCached) {
-  WriteFile("v.ogg", MakeSilentOgg(2, 22050, 11));
+  WriteFile("voice.ogg", MakeSilentOgg(2, 22050, 11));
   DSoundManager manager(TestWindow(), false);
-  ASSERT_TRUE(manager.LoadSoundAt(0, "v"));
+  ASSERT_TRUE(manager.LoadSoundAt(0, "voice"));
   WAVEFORMATEX format = SlotFormat(manager, 0);
   EXPECT_EQ(format.nChannels, 2);
   EXPECT_EQ(format.nSamplesPerSec, 22050u);
   EXPECT_EQ(format.wBitsPerSample, 16);
   EXPECT_EQ(manager.GetSlotByteSize(0), 10u * 128 * 4);
   EXPECT_EQ(SlotBytes(manager, 0), Bytes(10 * 128 * 4, 0));
-  Bytes cache = ReadFile(CacheFile("v"));
+  Bytes cache = ReadFile(CacheFile("voice"));
   ASSERT_GT(cache.size(), 71u);
-  EXPECT_EQ(std::string(cache.begin() + 46, cache.begin() + 51), "v.ogg");
+  EXPECT_EQ(std::string(cache.begin() + 46, cache.begin() + 55), "voice.ogg");
 }
 
 TEST_F(SoundReaderTest, AnOggStreamThatEndsBeforeItsLengthFails) {
