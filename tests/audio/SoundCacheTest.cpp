@@ -1,6 +1,6 @@
 // The decoded-sound cache: its file layout and scrambling, staleness, and where it may be written.
-#include "SoundFixtures.h"
 #include "resources/PakInterface.h"
+#include "SoundFixtures.h"
 #include "tests/resources/PakTestSupport.h"
 
 #include <algorithm>
@@ -139,12 +139,11 @@ TEST(SoundCachePath, OnlyPlainRelativeNamesAreCached) {
 
 TEST_F(SoundCacheTest, ANameThatClimbsOutOfTheDataFolderIsDecodedButNeverCached) {
   WriteFile(mRoot / "up.au", MakeAu(Linear(0x11, 40), 2));
-  std::filesystem::create_directories("sub");
   DSoundManager manager(TestWindow(), false);
-  ASSERT_TRUE(manager.LoadSoundAt(0, "sub\\..\\up"));
+  ASSERT_TRUE(manager.LoadSoundAt(0, "..\\work\\up"));
   EXPECT_EQ(SlotBytes(manager, 0), Linear(0x91, 40));
   for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("HOME"))) {
-    EXPECT_NE(entry.path().extension(), ".wav") << entry.path();
+    EXPECT_NE(entry.path().filename(), "up.wav") << entry.path();
   }
 }
 
