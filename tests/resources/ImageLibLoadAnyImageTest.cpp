@@ -1,4 +1,6 @@
 #include "ImageLibTestFiles.h"
+#include "PakTestSupport.h"
+#include "resources/PakInterface.h"
 
 #include <png.h>
 
@@ -163,4 +165,38 @@ TEST(ImageLibLoadAnyImage, CompanionAloneTakesTheAlphaOnlyColour) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->GetBits()[3], 0xCB123456u);
   EXPECT_FALSE(ImageLib::LoadAnyImage(folder + "bg.png", false));
+}
+
+namespace {
+
+std::string Text(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+using ImageLibInPack = PakFolderTest;
+
+TEST_F(ImageLibInPack, EveryReaderAndTheCompanionReadFromTheMountedPack) {
+  ImageLib::LoadJ2kCodec();
+  const Pixels colours = Pattern(3, 2);
+  WritePak("images.pak", {{"IMAGES\\A.PNG", Text(PngMarked())},
+                          {"IMAGES\\B.JPG", Text(JpegMarked())},
+                          {"IMAGES\\C.GIF", Text(GifMarked())},
+                          {"IMAGES\\D.TGA", Text(Tga(3, 2, colours))},
+                          {"IMAGES\\_D.TGA", Text(Tga(3, 2, Pixels(6, 0x80u)))},
+                          {"IMAGES\\E.J2K", Text(J2k(2, 2, Pixels(4, 0x000005u), false))}});
+  ASSERT_TRUE(gPakInterface->MountPak("images.pak"));
+  const struct {
+    const char* path;
+    std::uint32_t first;
+  } cases[] = {
+      {"images/a.png", 0xFF000003u}, {"images\\b.jpg", 0xFF000000u},
+      {"images/c", 0xFF000004u},     {"images/d.tga", (colours[0] & 0xFFFFFFu) | 0x80000000u},
+      {"Images/E.j2k", 0xFF000005u},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FirstPixel(ImageLib::LoadAnyImage(c.path, true)), c.first) << c.path;
+  }
+  ImageLib::FreeJ2kCodec();
 }
