@@ -6,14 +6,6 @@
 
 namespace ImageLib {
 
-namespace {
-
-PakFile* FileOf(void* handle) {
-  return static_cast<PakFile*>(handle);
-}
-
-} // namespace
-
 bool ImageFile::Open(const std::string& path) {
   Close();
   mHandle = PakFileOpen(path.c_str(), "rb");
@@ -22,7 +14,7 @@ bool ImageFile::Open(const std::string& path) {
 
 void ImageFile::Close() {
   if (mHandle != nullptr) {
-    PakFileClose(FileOf(mHandle));
+    PakFileClose(mHandle);
     mHandle = nullptr;
   }
 }
@@ -31,23 +23,23 @@ std::size_t ImageFile::Read(void* buffer, std::size_t bytes) {
   if (mHandle == nullptr || bytes == 0) {
     return 0;
   }
-  return PakFileRead(buffer, 1, bytes, FileOf(mHandle));
+  return PakFileRead(buffer, 1, bytes, mHandle);
 }
 
 int ImageFile::GetByte() {
-  return mHandle == nullptr ? -1 : PakFileGetChar(FileOf(mHandle));
+  return mHandle == nullptr ? -1 : PakFileGetChar(mHandle);
 }
 
 bool ImageFile::Seek(std::int64_t offset) {
   return mHandle != nullptr && offset >= 0 && offset <= 0x7FFFFFFF &&
-         PakFileSeek(FileOf(mHandle), static_cast<long>(offset), SEEK_SET) == 0;
+         PakFileSeek(mHandle, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
 std::int64_t ImageFile::Size() {
   if (mHandle == nullptr) {
     return -1;
   }
-  PakFile* file = FileOf(mHandle);
+  PakFile* file = mHandle;
   const long here = PakFileTell(file);
   if (here < 0 || PakFileSeek(file, 0, SEEK_END) != 0) {
     return -1;

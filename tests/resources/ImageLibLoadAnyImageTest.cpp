@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 using namespace ImageLibTest;
 
@@ -197,6 +198,60 @@ TEST_F(ImageLibInPack, EveryReaderAndTheCompanionReadFromTheMountedPack) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FirstPixel(ImageLib::LoadAnyImage(c.path, true)), c.first) << c.path;
+  }
+  ImageLib::FreeJ2kCodec();
+}
+
+// Damaged copies of good files of every format: each load either refuses or gives a picture of
+// a sane size, and under the sanitizers never touches memory it does not own.
+TEST(ImageLibLoadAnyImage, MutatedFilesAreRefusedOrDecodedSafely) {
+  ImageLib::LoadJ2kCodec();
+  GifSpec gif;
+  gif.width = 16;
+  gif.height = 16;
+  gif.interlaced = true;
+  gif.globalTable = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
+  for (int i = 0; i < 256; ++i) {
+    gif.indexes.push_back((i / 7) % 4);
+  }
+  const Pixels pattern = Pattern(16, 16);
+  const std::pair<const char*, Bytes> formats[] = {
+      {".tga", Tga(16, 16, pattern)},
+      {".gif", Gif(gif)},
+      {".png", Png({16,
+                    16,
+                    PNG_COLOR_TYPE_PALETTE,
+                    2,
+                    true,
+                    std::vector<Bytes>(16, Bytes{0x1B, 0xE4, 0x1B, 0xE4}),
+                    {0x102030, 0x405060, 0x708090, 0xA0B0C0},
+                    {}})},
+      {".jpg", Jpeg(16, 16, 3, Bytes(16 * 16 * 3, 0x80))},
+      {".j2k", J2k(16, 16, pattern, false)},
+      {".jp2", J2k(16, 16, pattern, true, true)},
+  };
+  std::mt19937 random(5);
+  for (const auto& [extension, good] : formats) {
+    const std::string folder = Folder();
+    ASSERT_TRUE(ImageLib::LoadAnyImage(folder + "missing", false) == nullptr);
+    WriteFile(folder + "good" + extension, good);
+    ASSERT_TRUE(ImageLib::LoadAnyImage(folder + "good" + extension, false)) << extension;
+    for (int round = 0; round < 150; ++round) {
+      Bytes bytes = good;
+      const int flips = 1 + static_cast<int>(random() % 4);
+      for (int i = 0; i < flips; ++i) {
+        bytes[random() % bytes.size()] = static_cast<unsigned char>(random());
+      }
+      if (random() % 3 == 0) {
+        bytes.resize(random() % bytes.size());
+      }
+      const std::string path = folder + std::to_string(round) + extension;
+      WriteFile(path, bytes);
+      if (auto image = ImageLib::LoadAnyImage(path, false)) {
+        EXPECT_GT(image->GetWidth(), 0) << path;
+        EXPECT_LE(std::int64_t{image->GetWidth()} * image->GetHeight(), ImageLib::kMaxImagePixels) << path;
+      }
+    }
   }
   ImageLib::FreeJ2kCodec();
 }
