@@ -1,7 +1,7 @@
 #include "resources/XMLParser.h"
 
 #include "framework/Common.h"
-#include "platform/win32/Windows.h"
+#include "resources/PakFile.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -10,30 +10,6 @@
 namespace Kivo {
 
 namespace {
-
-// Every file access of the parser goes through these, so the file layer behind them can change
-// in one place.
-std::FILE* SourceOpen(const std::string& name) {
-  return KivoFileOpen(name.c_str(), "r");
-}
-void SourceClose(std::FILE* file) {
-  std::fclose(file);
-}
-void SourceSeek(std::FILE* file, long offset, int origin) {
-  std::fseek(file, offset, origin);
-}
-long SourceTell(std::FILE* file) {
-  return std::ftell(file);
-}
-int SourceGetChar(std::FILE* file) {
-  return std::fgetc(file);
-}
-void SourceUngetChar(std::FILE* file, int character) {
-  std::ungetc(character, file);
-}
-std::size_t SourceRead(void* buffer, std::size_t size, std::size_t count, std::FILE* file) {
-  return std::fread(buffer, size, count, file);
-}
 
 constexpr char16_t kReplacementChar = 0xFFFD;
 
@@ -106,7 +82,7 @@ XMLParser::~XMLParser() {
 
 void XMLParser::CloseFile() {
   if (mFile != nullptr) {
-    SourceClose(mFile);
+    PakFileClose(mFile);
     mFile = nullptr;
   }
 }
@@ -135,37 +111,37 @@ void XMLParser::AddAttribute(XMLElement& element, const std::string& name, const
 bool XMLParser::OpenFile(const std::string& fileName) {
   CloseFile();
   mPushBack.clear();
-  mFile = SourceOpen(fileName);
+  mFile = PakFileOpen(fileName.c_str(), "r");
   if (mFile == nullptr) {
     mLineNumber = 0;
     SetError("Unable to open file " + fileName);
     return false;
   }
 
-  SourceSeek(mFile, 0, SEEK_END);
-  const long size = SourceTell(mFile);
-  SourceSeek(mFile, 0, SEEK_SET);
+  PakFileSeek(mFile, 0, SEEK_END);
+  const long size = PakFileTell(mFile);
+  PakFileSeek(mFile, 0, SEEK_SET);
 
   mReader = CharReader::Bytes;
   if (size >= 2) {
-    const int first = SourceGetChar(mFile);
-    const int second = SourceGetChar(mFile);
+    const int first = PakFileGetChar(mFile);
+    const int second = PakFileGetChar(mFile);
     if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
       mReader = CharReader::Utf16;
     }
-    SourceUngetChar(mFile, second);
-    SourceUngetChar(mFile, first);
+    PakFileUngetChar(mFile, second);
+    PakFileUngetChar(mFile, first);
   }
   if (mReader != CharReader::Utf16 && size >= 3) {
-    const int first = SourceGetChar(mFile);
-    const int second = SourceGetChar(mFile);
-    const int third = SourceGetChar(mFile);
+    const int first = PakFileGetChar(mFile);
+    const int second = PakFileGetChar(mFile);
+    const int third = PakFileGetChar(mFile);
     if (first == 0xEF && second == 0xBB && third == 0xBF) {
       mReader = CharReader::Utf8;
     }
-    SourceUngetChar(mFile, third);
-    SourceUngetChar(mFile, second);
-    SourceUngetChar(mFile, first);
+    PakFileUngetChar(mFile, third);
+    PakFileUngetChar(mFile, second);
+    PakFileUngetChar(mFile, first);
   }
 
   mFileName = fileName;
@@ -176,7 +152,7 @@ bool XMLParser::OpenFile(const std::string& fileName) {
 bool XMLParser::ReadByteChar(char16_t& character, bool& illegal) {
   illegal = false;
   unsigned char byte = 0;
-  if (SourceRead(&byte, 1, 1, mFile) != 1) {
+  if (PakFileRead(&byte, 1, 1, mFile) != 1) {
     return false;
   }
   character = byte;
@@ -188,7 +164,7 @@ bool XMLParser::ReadUtf8Char(char16_t& character, bool& illegal) {
   for (;;) {
     illegal = false;
     unsigned char lead = 0;
-    if (SourceRead(&lead, 1, 1, mFile) != 1) {
+    if (PakFileRead(&lead, 1, 1, mFile) != 1) {
       return false;
     }
     if (lead < 0x80) {
@@ -215,7 +191,7 @@ bool XMLParser::ReadUtf8Char(char16_t& character, bool& illegal) {
     unsigned char second = 0;
     for (int i = 0; i < length; ++i) {
       unsigned char next = 0;
-      if (SourceRead(&next, 1, 1, mFile) != 1 || (next & 0xC0) != 0x80) {
+      if (PakFileRead(&next, 1, 1, mFile) != 1 || (next & 0xC0) != 0x80) {
         return false;
       }
       if (i == 0) {
@@ -244,7 +220,7 @@ bool XMLParser::ReadUtf8Char(char16_t& character, bool& illegal) {
 bool XMLParser::ReadUtf16Char(char16_t& character, bool& illegal) {
   auto readUnit = [this](char16_t& unit) {
     unsigned char bytes[2] = {};
-    if (SourceRead(bytes, 1, 2, mFile) != 2) {
+    if (PakFileRead(bytes, 1, 2, mFile) != 2) {
       return false;
     }
     unit = static_cast<char16_t>(mByteSwap ? (bytes[0] << 8) | bytes[1] : (bytes[1] << 8) | bytes[0]);

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+struct PakFile;
 
 namespace Kivo {
 
@@ -84,7 +85,7 @@ private:
   std::string mFileName;
   std::string mErrorText;
   int mLineNumber = 0;
-  std::FILE* mFile = nullptr;
+  PakFile* mFile = nullptr;
   bool mHasFailed = false;
   // Read again before the file, last pushed first.
   std::vector<char16_t> mPushBack;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -59,7 +60,7 @@ private:
   float mOutputGain = 1.0f;
   std::mutex mOutputMutex; // users and opening; never taken on the audio thread
   int mOutputUsers = 0;
-  Drain* mDrain = nullptr;
+  std::unique_ptr<Drain> mDrain;
 };
 
 } // namespace Kivo

@@ -1,5 +1,8 @@
 #include "resources/XMLParser.h"
 
+#include "resources/PakInterface.h"
+#include "tests/resources/PakTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -272,6 +275,34 @@ TEST_F(XMLParserTest, OpensNamesWithBackslashesAndOtherCase) {
   XMLElement element;
   ASSERT_TRUE(parser.ReadElement(element));
   EXPECT_EQ(Describe(element), "S[]a");
+}
+
+// The manifest may come from the mounted pack, which wins over a folder file of the same name.
+TEST_F(XMLParserTest, ReadsTheManifestFromTheMountedPack) {
+  ASSERT_NE(gPakInterface, nullptr);
+  const fs::path pak = mRoot / "manifest.pak";
+  WritePak(pak, {{"data\\data.xml",
+                  "\xEF\xBB\xBF<ResourceManifest>\n<Resources id=\"Game\"/>\n</ResourceManifest>"}});
+  ASSERT_TRUE(gPakInterface->MountPak(pak.string()));
+  fs::create_directories(mRoot / "data");
+  Write("<Other/>", "data/data.xml");
+  const fs::path previous = fs::current_path();
+  fs::current_path(mRoot);
+
+  XMLParser parser;
+  const bool opened = parser.OpenFile("data/data.xml");
+  std::vector<std::string> elements;
+  XMLElement element;
+  while (opened && parser.ReadElement(element)) {
+    elements.push_back(Describe(element));
+  }
+  fs::current_path(previous);
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(parser.HasFailed()) << parser.GetErrorText();
+  EXPECT_EQ(elements, (std::vector<std::string>{
+                          "S[]ResourceManifest", "S[ResourceManifest]Resources {id=Game;}",
+                          "E[ResourceManifest/Resources]Resources", "E[ResourceManifest]ResourceManifest"}));
+  EXPECT_EQ(parser.GetCurrentLine(), 3);
 }
 
 // ---- Encodings ---------------------------------------------------------------------------------
