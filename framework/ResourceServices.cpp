@@ -2,6 +2,8 @@
 // decoding. That layer is not part of the engine yet, so the program runs without a pack, silent,
 // and with only the images it makes in memory.
 #include "framework/KivoAppBase.h"
+
+#include "audio/DSoundManager.h"
 #include "resources/PakDescriptorReader.h"
 #include "resources/PakInterface.h"
 
@@ -15,8 +17,8 @@ bool KivoAppBase::MountPackFile(const std::string& fileName) {
   return gPakInterface != nullptr && gPakInterface->MountPak(fileName);
 }
 
-SoundManager* KivoAppBase::CreateSoundManager(HWND) {
-  return nullptr;
+SoundManager* KivoAppBase::CreateSoundManager(HWND window) {
+  return new DSoundManager(window, false);
 }
 
 bool KivoAppBase::DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,
