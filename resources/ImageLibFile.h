@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct PakFile;
+
 namespace ImageLib {
 
 class ImageFile {
@@ -29,7 +31,7 @@ public:
   std::int64_t Size();
 
 private:
-  void* mHandle = nullptr;
+  PakFile* mHandle = nullptr;
 };
 
 } // namespace ImageLib

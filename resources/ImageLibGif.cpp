@@ -142,7 +142,8 @@ private:
   int mPass = 0;
 };
 
-void DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
+// True when every pixel was decoded; garbage codes and data that ends early give false.
+bool DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
   std::vector<std::uint16_t> prefix(kMaxCodes);
   std::vector<unsigned char> suffix(kMaxCodes);
   std::vector<unsigned char> stack(kMaxCodes + 1);
@@ -161,7 +162,7 @@ void DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
   while (!sink.Full()) {
     const int code = reader.Next(width);
     if (code < 0 || code == end) {
-      return;
+      return false;
     }
     if (code == clear) {
       width = minimumCodeSize + 1;
@@ -172,15 +173,18 @@ void DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
     }
     if (previous < 0) {
       if (code >= clear) {
-        return;
+        return false;
       }
       firstByte = suffix[static_cast<std::size_t>(code)];
       sink.Put(firstByte);
       previous = code;
       continue;
     }
-    if (code > freeCode) {
-      return;
+    // With a full table the encoder may keep sending codes before its next clear; the table then
+    // stays as it is.
+    const bool tableFull = freeCode >= kMaxCodes;
+    if (code > freeCode || (tableFull && code == freeCode)) {
+      return false;
     }
     std::size_t top = 0;
     int walk = code;
@@ -191,7 +195,7 @@ void DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
     // Every entry's prefix is an earlier code, so the walk ends within the table's size.
     while (walk >= clear) {
       if (top >= stack.size() - 1) {
-        return;
+        return false;
       }
       stack[top++] = suffix[static_cast<std::size_t>(walk)];
       walk = prefix[static_cast<std::size_t>(walk)];
@@ -201,18 +205,18 @@ void DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
     while (top > 0) {
       sink.Put(stack[--top]);
     }
-    if (freeCode >= kMaxCodes) {
-      return;
-    }
-    prefix[static_cast<std::size_t>(freeCode)] = static_cast<std::uint16_t>(previous);
-    suffix[static_cast<std::size_t>(freeCode)] = static_cast<unsigned char>(firstByte);
-    ++freeCode;
-    if ((freeCode & mask) == 0 && freeCode < kMaxCodes) {
-      ++width;
-      mask = (1 << width) - 1;
+    if (!tableFull) {
+      prefix[static_cast<std::size_t>(freeCode)] = static_cast<std::uint16_t>(previous);
+      suffix[static_cast<std::size_t>(freeCode)] = static_cast<unsigned char>(firstByte);
+      ++freeCode;
+      if ((freeCode & mask) == 0 && freeCode < kMaxCodes) {
+        ++width;
+        mask = (1 << width) - 1;
+      }
     }
     previous = code;
   }
+  return true;
 }
 
 } // namespace
@@ -301,7 +305,9 @@ std::unique_ptr<Image> LoadGifImage(const std::string& path) {
     return nullptr;
   }
   PixelSink sink(*image, table, transparent, interlaced);
-  DecodeLzw(file, minimumCodeSize, sink);
+  if (!DecodeLzw(file, minimumCodeSize, sink)) {
+    return nullptr;
+  }
   return image;
 }
 

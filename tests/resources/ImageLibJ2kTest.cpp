@@ -1,0 +1,134 @@
+#include "ImageLibTestFiles.h"
+
+#include "platform/j2k/J2kCodec.h"
+#include "platform/win32/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace ImageLibTest;
+
+namespace {
+
+Pixels Opaque(const Pixels& pixels) {
+  Pixels out;
+  for (std::uint32_t p : pixels) {
+    out.push_back(p | 0xFF000000u);
+  }
+  return out;
+}
+
+class ImageLibJ2k : public ::testing::Test {
+protected:
+  void SetUp() override { ImageLib::LoadJ2kCodec(); }
+  void TearDown() override { ImageLib::FreeJ2kCodec(); }
+};
+
+} // namespace
+
+TEST_F(ImageLibJ2k, DecodesCodestreamsAndJp2FilesLosslesslyAndOpaque) {
+  const std::string folder = Folder();
+  const Pixels pattern = Pattern(13, 9);
+  for (bool jp2 : {false, true}) {
+    for (bool alpha : {false, true}) {
+      const std::string path = folder + (alpha ? "a" : "b") + (jp2 ? ".jp2" : ".j2k");
+      WriteFile(path, J2k(13, 9, pattern, jp2, alpha));
+      auto image = ImageLib::LoadJ2kImage(path);
+      ASSERT_TRUE(image) << path;
+      EXPECT_EQ(image->GetWidth(), 13);
+      EXPECT_EQ(image->GetHeight(), 9);
+      EXPECT_EQ(PixelsOf(*image), Opaque(pattern)) << path;
+    }
+  }
+}
+
+TEST_F(ImageLibJ2k, WithoutTheCodecModuleNothingLoads) {
+  const std::string path = Folder() + "a.j2k";
+  WriteFile(path, J2k(4, 4, Pattern(4, 4), false));
+  ImageLib::FreeJ2kCodec();
+  EXPECT_FALSE(ImageLib::LoadJ2kImage(path));
+
+  setenv("KIVO_HIDE_MODULES", "j2k-codec.dll", 1);
+  ImageLib::LoadJ2kCodec();
+  unsetenv("KIVO_HIDE_MODULES");
+  EXPECT_FALSE(ImageLib::LoadJ2kImage(path));
+
+  ImageLib::LoadJ2kCodec();
+  EXPECT_TRUE(ImageLib::LoadJ2kImage(path));
+}
+
+TEST_F(ImageLibJ2k, RefusesDamagedFiles) {
+  const Bytes good = J2k(16, 16, Pattern(16, 16), false);
+  const Bytes goodJp2 = J2k(16, 16, Pattern(16, 16), true);
+  Bytes hugeSize = good;
+  // SIZ marker right after SOC: Xsiz and Ysiz are at bytes 8..15.
+  ASSERT_EQ(hugeSize[2], 0xFF);
+  ASSERT_EQ(hugeSize[3], 0x51);
+  for (int i = 8; i < 16; ++i) {
+    hugeSize[static_cast<std::size_t>(i)] = 0x7F;
+  }
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"not JPEG 2000", Bytes(64, 0x33)},
+      {"codestream header cut short", Bytes(good.begin(), good.begin() + 20)},
+      {"JP2 boxes cut short", Bytes(goodJp2.begin(), goodJp2.begin() + 40)},
+      {"huge size", hugeSize},
+  };
+  const std::string folder = Folder();
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = folder + std::to_string(n++) + ".j2k";
+    WriteFile(path, c.bytes);
+    EXPECT_FALSE(ImageLib::LoadJ2kImage(path)) << c.name;
+  }
+}
+
+TEST_F(ImageLibJ2k, CodecModuleAnswersTheCallsTheLoaderMakes) {
+  HMODULE module = LoadLibraryA("j2k-codec.dll");
+  ASSERT_NE(module, nullptr);
+  auto version = reinterpret_cast<J2K_getVersionFn>(GetProcAddress(module, "_J2K_getVersion@0"));
+  auto openFile = reinterpret_cast<J2K_OpenFileFn>(GetProcAddress(module, "_J2K_OpenFile@4"));
+  auto getInfo = reinterpret_cast<J2K_GetInfoFn>(GetProcAddress(module, "_J2K_GetInfo@16"));
+  auto dimensions = reinterpret_cast<J2K_GetResolutionDimensionsFn>(
+      GetProcAddress(module, "_J2K_GetResolutionDimensions@16"));
+  auto decode = reinterpret_cast<J2K_DecodeFn>(GetProcAddress(module, "_J2K_Decode@20"));
+  auto close = reinterpret_cast<J2K_CloseFn>(GetProcAddress(module, "_J2K_Close@4"));
+  auto lastError = reinterpret_cast<J2K_getLastErrorFn>(GetProcAddress(module, "_J2K_getLastError@0"));
+  auto errorText = reinterpret_cast<J2K_getErrorStrFn>(GetProcAddress(module, "_J2K_getErrorStr@4"));
+  ASSERT_TRUE(version && openFile && getInfo && dimensions && decode && close && lastError && errorText);
+  EXPECT_GE(version(), J2K_VERSION_1_2);
+
+  const std::string path = Folder() + "a.j2k";
+  const Pixels pattern = Pattern(13, 9);
+  WriteFile(path, J2k(13, 9, pattern, false));
+  void* handle = openFile(path.c_str());
+  ASSERT_NE(handle, nullptr);
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  EXPECT_EQ(getInfo(handle, &width, &height, &components), 0);
+  EXPECT_EQ(width, 13);
+  EXPECT_EQ(height, 9);
+  EXPECT_EQ(components, 3);
+  EXPECT_EQ(dimensions(handle, 1, &width, &height), 0);
+  EXPECT_EQ(width, 7);
+  EXPECT_EQ(height, 5);
+
+  // A buffer too small for the image is refused rather than overrun.
+  std::vector<unsigned char> small(13 * 4 * 8);
+  unsigned char* buffer = small.data();
+  int size = static_cast<int>(small.size());
+  int pitch = 13 * 4;
+  EXPECT_NE(decode(handle, &buffer, &size, "bpp=4,rl=0", &pitch), 0);
+  EXPECT_EQ(lastError(), J2K_ERR_BUFFER);
+  EXPECT_NE(std::string(errorText(lastError())), "");
+  close(handle);
+
+  EXPECT_EQ(openFile((Folder() + "missing.j2k").c_str()), nullptr);
+  EXPECT_NE(lastError(), J2K_SUCCESS);
+  FreeLibrary(module);
+}
