@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace Kivo {
 
@@ -58,8 +59,16 @@ DSoundManager::DSoundManager(HWND window, bool useFmod) : mUseFmod(useFmod) {
     mDirectSound = nullptr;
     return;
   }
-  // The FMOD library is not among the built-in modules, so the use-FMOD road has nothing to start:
-  // the manager stays on DirectSound and the MP3 reader reports failure.
+  if (mUseFmod) {
+    // The FMOD library is not among this platform's modules, so the use-FMOD road ends here as it
+    // does wherever the library is missing.
+    HMODULE fmod = LoadLibraryA("fmod.dll");
+    if (fmod == nullptr) {
+      MessageBoxA(nullptr, "Can't find fmod.dll.", "Error", MB_ICONERROR);
+      std::exit(1);
+    }
+    FreeLibrary(fmod);
+  }
   if (FAILED(mDirectSound->SetCooperativeLevel(window, DSSCL_PRIORITY))) {
     mDirectSound->SetCooperativeLevel(window, DSSCL_NORMAL);
     return;

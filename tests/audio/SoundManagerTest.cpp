@@ -235,4 +235,12 @@ TEST_F(SoundInstanceDeathTest, ABufferThatCannotBeCopiedEndsTheProgramAfterSayin
       ::testing::ExitedWithCode(1), "DSERR_INVALIDCALL");
 }
 
+TEST_F(SoundInstanceDeathTest, TheFmodOptionEndsTheProgramWithoutTheFmodLibrary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT({ DSoundManager manager(TestWindow(), true); }, ::testing::ExitedWithCode(1),
+              "Can't find fmod.dll.");
+  DSoundManager silent(nullptr, true);
+  EXPECT_FALSE(silent.IsInitialized()) << "without a window the library is never asked for";
+}
+
 } // namespace
