@@ -216,4 +216,23 @@ TEST_F(SoundManagerTest, SystemVolumeRoundTripsThroughTheMixer) {
   manager->SetSystemVolume(before);
 }
 
+using SoundInstanceDeathTest = SoundManagerTest;
+
+TEST_F(SoundInstanceDeathTest, ABufferThatCannotBeCopiedEndsTheProgramAfterSayingWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto manager = LiveManager();
+        DSBUFFERDESC desc{};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
+        IDirectSoundBuffer* primary = nullptr;
+        if (FAILED(manager->GetDirectSound()->CreateSoundBuffer(&desc, &primary, nullptr))) {
+          std::exit(7);
+        }
+        DSoundInstance instance(primary, manager.get()); // a primary buffer has no copies
+      },
+      ::testing::ExitedWithCode(1), "DSERR_INVALIDCALL");
+}
+
 } // namespace
