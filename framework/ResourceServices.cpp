@@ -21,8 +21,8 @@ SoundManager* KivoAppBase::CreateSoundManager(HWND window) {
   return new DSoundManager(window, false);
 }
 
-bool KivoAppBase::DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,
-                                  int* imageHeight) {
+bool KivoAppBase::DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits,
+                                  int* imageWidth, int* imageHeight) {
   const std::unique_ptr<ImageLib::Image> image = ImageLib::LoadAnyImage(fileName, true);
   if (!image) {
     return false;

@@ -16,95 +16,99 @@ std::unique_ptr<ImageLib::Image> LoadBytes(const Bytes& bytes) {
   return ImageLib::LoadGifImage(path);
 }
 
-Pixels Expected(const GifSpec& spec, const std::vector<std::uint32_t>& table) {
+Pixels Expected(const GifLayout& layout, const std::vector<std::uint32_t>& table) {
   Pixels pixels;
-  for (int index : spec.indexes) {
-    pixels.push_back(index == spec.transparent ? 0u : kOpaque | table[static_cast<std::size_t>(index)]);
+  for (int index : layout.indexes) {
+    pixels.push_back(index == layout.transparent ? 0u : kOpaque | table[static_cast<std::size_t>(index)]);
   }
   return pixels;
 }
 
-GifSpec Basic() {
-  GifSpec spec;
-  spec.width = 4;
-  spec.height = 3;
-  spec.globalTable = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
-  spec.indexes = {0, 1, 2, 3, 3, 3, 3, 3, 0, 0, 1, 1};
-  return spec;
+GifLayout Basic() {
+  GifLayout layout;
+  layout.width = 4;
+  layout.height = 3;
+  layout.globalTable = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
+  layout.indexes = {0, 1, 2, 3, 3, 3, 3, 3, 0, 0, 1, 1};
+  return layout;
 }
 
 } // namespace
 
 TEST(ImageLibGif, DecodesIndexesThroughTheColourTable) {
-  GifSpec spec = Basic();
-  auto image = LoadBytes(Gif(spec));
+  GifLayout layout = Basic();
+  auto image = LoadBytes(Gif(layout));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->GetWidth(), 4);
   EXPECT_EQ(image->GetHeight(), 3);
-  EXPECT_EQ(PixelsOf(*image), Expected(spec, spec.globalTable));
+  EXPECT_EQ(PixelsOf(*image), Expected(layout, layout.globalTable));
 }
 
 TEST(ImageLibGif, TransparentIndexGivesZeroAndExtensionsAreSkipped) {
-  GifSpec spec = Basic();
-  spec.transparent = 3;
-  spec.extras = true;
-  auto image = LoadBytes(Gif(spec));
+  GifLayout layout = Basic();
+  layout.transparent = 3;
+  layout.extras = true;
+  auto image = LoadBytes(Gif(layout));
   ASSERT_TRUE(image);
   const Pixels pixels = PixelsOf(*image);
-  EXPECT_EQ(pixels, Expected(spec, spec.globalTable));
+  EXPECT_EQ(pixels, Expected(layout, layout.globalTable));
   EXPECT_EQ(pixels[3], 0u);
 }
 
 TEST(ImageLibGif, LocalTableReplacesTheGlobalOne) {
-  GifSpec spec = Basic();
-  spec.localTable = {0x111111, 0x222222, 0x333333, 0x444444};
-  auto image = LoadBytes(Gif(spec));
+  GifLayout layout = Basic();
+  layout.localTable = {0x111111, 0x222222, 0x333333, 0x444444};
+  auto image = LoadBytes(Gif(layout));
   ASSERT_TRUE(image);
-  EXPECT_EQ(PixelsOf(*image), Expected(spec, spec.localTable));
+  EXPECT_EQ(PixelsOf(*image), Expected(layout, layout.localTable));
 }
 
 TEST(ImageLibGif, InterlacedRowsLandInTheirPlaces) {
   for (int height : {1, 2, 5, 9, 17}) {
-    GifSpec spec;
-    spec.width = 3;
-    spec.height = height;
-    spec.globalTable = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
+    GifLayout layout;
+    layout.width = 3;
+    layout.height = height;
+    layout.globalTable = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < 3; ++x) {
-        spec.indexes.push_back((y + x) % 4);
+        layout.indexes.push_back((y + x) % 4);
       }
     }
-    spec.interlaced = true;
-    auto image = LoadBytes(Gif(spec));
+    layout.interlaced = true;
+    auto image = LoadBytes(Gif(layout));
     ASSERT_TRUE(image) << height;
-    EXPECT_EQ(PixelsOf(*image), Expected(spec, spec.globalTable)) << height;
+    EXPECT_EQ(PixelsOf(*image), Expected(layout, layout.globalTable)) << height;
   }
 }
 
 // Long runs make the encoder send codes it has only just defined, and enough distinct strings
-// grow the code width to 12 bits and fill the table, so the stream carries clear codes.
-TEST(ImageLibGif, DecodesRunsWideCodesAndClearCodes) {
-  GifSpec spec;
-  spec.width = 128;
-  spec.height = 96;
-  spec.minimumCodeSize = 8;
-  for (int i = 0; i < 256; ++i) {
-    spec.globalTable.push_back(static_cast<std::uint32_t>(i * 0x010203) & 0xFFFFFF);
+// grow the code width to 12 bits and fill the table; encoders then either clear it or keep
+// coding with the full table.
+TEST(ImageLibGif, DecodesRunsWideCodesAndFullTables) {
+  for (bool clearWhenFull : {true, false}) {
+    GifLayout layout;
+    layout.width = 128;
+    layout.height = 96;
+    layout.minimumCodeSize = 8;
+    layout.clearWhenFull = clearWhenFull;
+    for (int i = 0; i < 256; ++i) {
+      layout.globalTable.push_back(static_cast<std::uint32_t>(i * 0x010203) & 0xFFFFFF);
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < layout.width * layout.height; ++i) {
+      layout.indexes.push_back(i < 2000 ? 5 : static_cast<int>(random() % 256));
+    }
+    auto image = LoadBytes(Gif(layout));
+    ASSERT_TRUE(image) << clearWhenFull;
+    EXPECT_EQ(PixelsOf(*image), Expected(layout, layout.globalTable)) << clearWhenFull;
   }
-  std::mt19937 random(7);
-  for (int i = 0; i < spec.width * spec.height; ++i) {
-    spec.indexes.push_back(i < 2000 ? 5 : static_cast<int>(random() % 256));
-  }
-  auto image = LoadBytes(Gif(spec));
-  ASSERT_TRUE(image);
-  EXPECT_EQ(PixelsOf(*image), Expected(spec, spec.globalTable));
 }
 
 TEST(ImageLibGif, IndexesPastTheTableAreTransparent) {
-  GifSpec spec = Basic();
-  spec.globalTable = {0xFF0000, 0x00FF00};
-  spec.indexes = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
-  auto image = LoadBytes(Gif(spec));
+  GifLayout layout = Basic();
+  layout.globalTable = {0xFF0000, 0x00FF00};
+  layout.indexes = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
+  auto image = LoadBytes(Gif(layout));
   ASSERT_TRUE(image);
   const Pixels pixels = PixelsOf(*image);
   EXPECT_EQ(pixels[0], 0xFFFF0000u);

@@ -28,12 +28,12 @@ Bytes PngMarked() {
               {}});
 }
 Bytes GifMarked() {
-  GifSpec spec;
-  spec.width = 2;
-  spec.height = 2;
-  spec.globalTable = {0x000004, 0x000004, 0x000004, 0x000004};
-  spec.indexes = {0, 0, 0, 0};
-  return Gif(spec);
+  GifLayout layout;
+  layout.width = 2;
+  layout.height = 2;
+  layout.globalTable = {0x000004, 0x000004, 0x000004, 0x000004};
+  layout.indexes = {0, 0, 0, 0};
+  return Gif(layout);
 }
 Bytes JpegMarked() {
   return Jpeg(2, 2, 1, Bytes(4, 0));
@@ -45,15 +45,15 @@ std::uint32_t FirstPixel(const std::unique_ptr<ImageLib::Image>& image) {
 
 // A picture whose blue byte is the alpha to merge.
 Bytes GrayPng(int width, int height, unsigned char start) {
-  PngSpec spec{width, height, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {}};
+  PngLayout layout{width, height, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {}};
   for (int y = 0; y < height; ++y) {
     Bytes row;
     for (int x = 0; x < width; ++x) {
       row.push_back(static_cast<unsigned char>(start + y * width + x));
     }
-    spec.rows.push_back(row);
+    layout.rows.push_back(row);
   }
-  return Png(spec);
+  return Png(layout);
 }
 
 } // namespace
@@ -206,7 +206,7 @@ TEST_F(ImageLibInPack, EveryReaderAndTheCompanionReadFromTheMountedPack) {
 // a sane size, and under the sanitizers never touches memory it does not own.
 TEST(ImageLibLoadAnyImage, MutatedFilesAreRefusedOrDecodedSafely) {
   ImageLib::LoadJ2kCodec();
-  GifSpec gif;
+  GifLayout gif;
   gif.width = 16;
   gif.height = 16;
   gif.interlaced = true;

@@ -56,12 +56,12 @@ TEST(ImageLibPng, DecodesEveryLayoutToBgraPixels) {
 
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     Pixels expected;
   };
   std::vector<Case> cases;
 
-  PngSpec rgba{w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, RgbaRows(w, h, pattern, false), {}, {}};
+  PngLayout rgba{w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, RgbaRows(w, h, pattern, false), {}, {}};
   cases.push_back({"RGBA", rgba, pattern});
   rgba.interlaced = true;
   cases.push_back({"RGBA interlaced", rgba, pattern});
@@ -69,7 +69,7 @@ TEST(ImageLibPng, DecodesEveryLayoutToBgraPixels) {
                    {w, h, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, RgbaRows(w, h, pattern, true), {}, {}},
                    pattern});
 
-  PngSpec rgb{w, h, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {}};
+  PngLayout rgb{w, h, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {}};
   Pixels opaque;
   for (const Bytes& row : RgbaRows(w, h, pattern, false)) {
     Bytes out;
@@ -84,7 +84,7 @@ TEST(ImageLibPng, DecodesEveryLayoutToBgraPixels) {
   cases.push_back({"RGB gets opaque alpha", rgb, opaque});
 
   // Gray 1-bit: one row of 0 1 1 0 1 0 0 1 repeated.
-  PngSpec gray{8, 2, PNG_COLOR_TYPE_GRAY, 1, false, {Bytes{0x69}, Bytes{0x96}}, {}, {}};
+  PngLayout gray{8, 2, PNG_COLOR_TYPE_GRAY, 1, false, {Bytes{0x69}, Bytes{0x96}}, {}, {}};
   Pixels grays;
   for (int bits : {0x69, 0x96}) {
     for (int x = 7; x >= 0; --x) {
@@ -93,22 +93,22 @@ TEST(ImageLibPng, DecodesEveryLayoutToBgraPixels) {
   }
   cases.push_back({"gray 1-bit", gray, grays});
 
-  PngSpec palette{4,
-                  1,
-                  PNG_COLOR_TYPE_PALETTE,
-                  4,
-                  false,
-                  {Bytes{0x01, 0x23}},
-                  {0x102030, 0x405060, 0x708090, 0xA0B0C0},
-                  Bytes{0x00, 0x80}};
+  PngLayout palette{4,
+                    1,
+                    PNG_COLOR_TYPE_PALETTE,
+                    4,
+                    false,
+                    {Bytes{0x01, 0x23}},
+                    {0x102030, 0x405060, 0x708090, 0xA0B0C0},
+                    Bytes{0x00, 0x80}};
   cases.push_back(
       {"palette with transparency", palette, {0x00102030u, 0x80405060u, 0xFF708090u, 0xFFA0B0C0u}});
 
   for (const Case& c : cases) {
-    auto image = LoadBytes(Png(c.spec));
+    auto image = LoadBytes(Png(c.layout));
     ASSERT_TRUE(image) << c.name;
-    EXPECT_EQ(image->GetWidth(), c.spec.width) << c.name;
-    EXPECT_EQ(image->GetHeight(), c.spec.height) << c.name;
+    EXPECT_EQ(image->GetWidth(), c.layout.width) << c.name;
+    EXPECT_EQ(image->GetHeight(), c.layout.height) << c.name;
     EXPECT_EQ(PixelsOf(*image), c.expected) << c.name;
   }
 }

@@ -116,7 +116,7 @@ Bytes Tga(int width, int height, const Pixels& pixels, int bitsPerPixel, int des
   return out;
 }
 
-Bytes GifLzw(const std::vector<int>& indexes, int minimumCodeSize) {
+Bytes GifLzw(const std::vector<int>& indexes, int minimumCodeSize, bool clearWhenFull) {
   const int clear = 1 << minimumCodeSize;
   const int end = clear + 1;
   Bytes data;
@@ -158,7 +158,7 @@ Bytes GifLzw(const std::vector<int>& indexes, int minimumCodeSize) {
     if (freeCode < 4096) {
       table[{current, index}] = freeCode++;
     }
-    if (freeCode == 4096) {
+    if (freeCode == 4096 && clearWhenFull) {
       put(clear);
       table.clear();
       freeCode = clear + 2;
@@ -178,17 +178,17 @@ Bytes GifLzw(const std::vector<int>& indexes, int minimumCodeSize) {
   return out;
 }
 
-Bytes Gif(const GifSpec& spec) {
+Bytes Gif(const GifLayout& layout) {
   Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-  PutWord(out, spec.width);
-  PutWord(out, spec.height);
-  out.push_back(spec.globalTable.empty()
+  PutWord(out, layout.width);
+  PutWord(out, layout.height);
+  out.push_back(layout.globalTable.empty()
                     ? 0
-                    : static_cast<unsigned char>(0x80 | (TableBits(spec.globalTable.size()) - 1)));
+                    : static_cast<unsigned char>(0x80 | (TableBits(layout.globalTable.size()) - 1)));
   out.push_back(0);
   out.push_back(0);
-  PutTable(out, spec.globalTable);
-  if (spec.extras) {
+  PutTable(out, layout.globalTable);
+  if (layout.extras) {
     const Bytes comment = {'h', 'e', 'l', 'l', 'o'};
     out.push_back(0x21);
     out.push_back(0xFE);
@@ -200,35 +200,35 @@ Bytes Gif(const GifSpec& spec) {
     out.insert(out.end(), application.begin(), application.end());
     out.insert(out.end(), {3, 1, 0, 0, 0});
   }
-  if (spec.transparent >= 0) {
-    out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, static_cast<unsigned char>(spec.transparent), 0});
+  if (layout.transparent >= 0) {
+    out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, static_cast<unsigned char>(layout.transparent), 0});
   }
   out.push_back(0x2C);
   PutWord(out, 0);
   PutWord(out, 0);
-  PutWord(out, spec.width);
-  PutWord(out, spec.height);
-  unsigned char packed = spec.interlaced ? 0x40 : 0;
-  if (!spec.localTable.empty()) {
-    packed |= static_cast<unsigned char>(0x80 | (TableBits(spec.localTable.size()) - 1));
+  PutWord(out, layout.width);
+  PutWord(out, layout.height);
+  unsigned char packed = layout.interlaced ? 0x40 : 0;
+  if (!layout.localTable.empty()) {
+    packed |= static_cast<unsigned char>(0x80 | (TableBits(layout.localTable.size()) - 1));
   }
   out.push_back(packed);
-  PutTable(out, spec.localTable);
-  std::vector<int> order = spec.indexes;
-  if (spec.interlaced) {
+  PutTable(out, layout.localTable);
+  std::vector<int> order = layout.indexes;
+  if (layout.interlaced) {
     order.clear();
     const int starts[4] = {0, 4, 2, 1};
     const int steps[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-      for (int y = starts[pass]; y < spec.height; y += steps[pass]) {
-        for (int x = 0; x < spec.width; ++x) {
-          order.push_back(spec.indexes[static_cast<std::size_t>(y * spec.width + x)]);
+      for (int y = starts[pass]; y < layout.height; y += steps[pass]) {
+        for (int x = 0; x < layout.width; ++x) {
+          order.push_back(layout.indexes[static_cast<std::size_t>(y * layout.width + x)]);
         }
       }
     }
   }
-  out.push_back(static_cast<unsigned char>(spec.minimumCodeSize));
-  const Bytes lzw = GifLzw(order, spec.minimumCodeSize);
+  out.push_back(static_cast<unsigned char>(layout.minimumCodeSize));
+  const Bytes lzw = GifLzw(order, layout.minimumCodeSize, layout.clearWhenFull);
   out.insert(out.end(), lzw.begin(), lzw.end());
   out.push_back(0x3B);
   return out;
@@ -245,7 +245,7 @@ void FlushPng(png_structp) {}
 
 } // namespace
 
-Bytes Png(const PngSpec& spec) {
+Bytes Png(const PngLayout& layout) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -255,23 +255,25 @@ Bytes Png(const PngSpec& spec) {
     return {};
   }
   png_set_write_fn(png, &out, AppendPng, FlushPng);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
-               spec.bitDepth, spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height),
+               layout.bitDepth, layout.colourType,
+               layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (std::uint32_t rgb : spec.palette) {
+  for (std::uint32_t rgb : layout.palette) {
     palette.push_back(
         {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8), static_cast<png_byte>(rgb)});
   }
   if (!palette.empty()) {
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   }
-  if (!spec.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
+  if (!layout.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()),
+                 nullptr);
   }
   png_write_info(png, info);
   std::vector<png_bytep> rows;
-  for (const Bytes& row : spec.rows) {
+  for (const Bytes& row : layout.rows) {
     rows.push_back(const_cast<png_bytep>(row.data()));
   }
   png_write_image(png, rows.data());

@@ -27,7 +27,7 @@ Pixels Pattern(int width, int height);
 // 18-byte header (id length 0, no colour map, type 2) then B, G, R, A pixels.
 Bytes Tga(int width, int height, const Pixels& pixels, int bitsPerPixel = 32, int descriptor = 0x28);
 
-struct GifSpec {
+struct GifLayout {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> globalTable; // 0xRRGGBB, a power of two entries (or empty)
@@ -37,13 +37,14 @@ struct GifSpec {
   bool interlaced = false;
   bool extras = false; // comment and application extensions before the image
   int minimumCodeSize = 2;
+  bool clearWhenFull = true; // else the encoder keeps coding with the full table
 };
-Bytes Gif(const GifSpec& spec);
+Bytes Gif(const GifLayout& layout);
 // LZW-compresses indexes as a GIF encoder does, as data sub-blocks with their terminator.
-Bytes GifLzw(const std::vector<int>& indexes, int minimumCodeSize);
+Bytes GifLzw(const std::vector<int>& indexes, int minimumCodeSize, bool clearWhenFull = true);
 
 // PNG through libpng directly: rows of raw samples in the given colour type, depth, interlacing.
-struct PngSpec {
+struct PngLayout {
   int width = 0;
   int height = 0;
   int colourType = 0;
@@ -53,7 +54,7 @@ struct PngSpec {
   std::vector<std::uint32_t> palette; // 0xRRGGBB
   Bytes paletteAlpha;                 // tRNS entries
 };
-Bytes Png(const PngSpec& spec);
+Bytes Png(const PngLayout& layout);
 
 // JPEG through libjpeg directly: samples of 1, 3 or 4 components (gray, RGB, CMYK).
 Bytes Jpeg(int width, int height, int components, const Bytes& samples);
