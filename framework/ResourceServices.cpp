@@ -1,13 +1,11 @@
 // What start-up asks of the resource and audio layer: the pack file, the sound manager and image
-// decoding. That layer is not part of the engine yet, so the program runs without a pack, silent,
-// and with only the images it makes in memory.
+// decoding.
 #include "framework/KivoAppBase.h"
 
 #include "audio/DSoundManager.h"
+#include "resources/ImageLib.h"
 #include "resources/PakDescriptorReader.h"
 #include "resources/PakInterface.h"
-
-#include "resources/ImageLib.h"
 
 namespace Kivo {
 
