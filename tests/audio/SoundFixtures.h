@@ -42,7 +42,7 @@ inline void PutTag(Bytes& b, const char* tag) {
   }
 }
 
-struct WavSpec {
+struct WavLayout {
   int channels = 2;
   std::uint32_t rate = 44100;
   int bits = 16;
@@ -52,23 +52,23 @@ struct WavSpec {
   Bytes extraChunkBeforeData; // a whole chunk, written as given
 };
 
-inline Bytes MakeWav(const Bytes& pcm, const WavSpec& spec = {}) {
+inline Bytes MakeWav(const Bytes& pcm, const WavLayout& layout = {}) {
   Bytes b;
   PutTag(b, "RIFF");
   Put32(b, 0); // patched below
   PutTag(b, "WAVE");
-  b.insert(b.end(), spec.extraChunkBeforeData.begin(), spec.extraChunkBeforeData.end());
-  if (spec.withFmt) {
+  b.insert(b.end(), layout.extraChunkBeforeData.begin(), layout.extraChunkBeforeData.end());
+  if (layout.withFmt) {
     PutTag(b, "fmt ");
-    Put32(b, spec.fmtSize);
-    Put16(b, static_cast<std::uint32_t>(spec.formatTag));
-    Put16(b, static_cast<std::uint32_t>(spec.channels));
-    Put32(b, spec.rate);
-    std::uint32_t align = static_cast<std::uint32_t>(spec.channels * spec.bits / 8);
-    Put32(b, spec.rate * align);
+    Put32(b, layout.fmtSize);
+    Put16(b, static_cast<std::uint32_t>(layout.formatTag));
+    Put16(b, static_cast<std::uint32_t>(layout.channels));
+    Put32(b, layout.rate);
+    std::uint32_t align = static_cast<std::uint32_t>(layout.channels * layout.bits / 8);
+    Put32(b, layout.rate * align);
     Put16(b, align);
-    Put16(b, static_cast<std::uint32_t>(spec.bits));
-    for (std::uint32_t i = 16; i < spec.fmtSize; ++i) {
+    Put16(b, static_cast<std::uint32_t>(layout.bits));
+    for (std::uint32_t i = 16; i < layout.fmtSize; ++i) {
       b.push_back(0);
     }
   }

@@ -13,7 +13,7 @@ class SoundManagerTest : public SoundFolder {
 protected:
   void SetUp() override {
     SoundFolder::SetUp();
-    WavSpec mono22{};
+    WavLayout mono22{};
     mono22.channels = 1;
     mono22.rate = 22050;
     WriteFile("beep.wav", MakeWav(ConstantPcm16(2205, 1, 8000), mono22));

@@ -20,16 +20,16 @@ Bytes Chunk(const char* tag, const Bytes& body) {
 TEST_F(SoundReaderTest, WavLayoutsReadTheirFormatAndData) {
   struct Case {
     const char* what;
-    WavSpec spec;
+    WavLayout layout;
     int channels, rate, bits;
   };
-  WavSpec eighteen{};
+  WavLayout eighteen{};
   eighteen.fmtSize = 18;
-  WavSpec noFmt{};
+  WavLayout noFmt{};
   noFmt.withFmt = false;
-  WavSpec oddChunk{};
+  WavLayout oddChunk{};
   oddChunk.extraChunkBeforeData = Chunk("LIST", Bytes{1, 2, 3}); // odd size, no pad byte
-  WavSpec eightBit{};
+  WavLayout eightBit{};
   eightBit.channels = 1;
   eightBit.bits = 8;
   eightBit.rate = 11025;
@@ -37,7 +37,7 @@ TEST_F(SoundReaderTest, WavLayoutsReadTheirFormatAndData) {
   for (const Case& c : {Case{"fmt of 18 bytes", eighteen, 2, 44100, 16}, Case{"no fmt", noFmt, 1, 22050, 16},
                         Case{"odd chunk", oddChunk, 2, 44100, 16}, Case{"8-bit", eightBit, 1, 11025, 8}}) {
     SCOPED_TRACE(c.what);
-    WriteFile("s.wav", MakeWav(pcm, c.spec));
+    WriteFile("s.wav", MakeWav(pcm, c.layout));
     DSoundManager manager(TestWindow(), false);
     ASSERT_TRUE(manager.LoadSoundAt(3, "s"));
     WAVEFORMATEX format = SlotFormat(manager, 3);
@@ -65,22 +65,22 @@ TEST_F(SoundReaderTest, DamagedWavFilesFailAndLeaveTheSlotEmpty) {
     cases.emplace_back("not WAVE", b);
   }
   {
-    WavSpec s{};
+    WavLayout s{};
     s.formatTag = 3;
     cases.emplace_back("float format", MakeWav(pcm, s));
   }
   {
-    WavSpec s{};
+    WavLayout s{};
     s.channels = 0;
     cases.emplace_back("no channels", MakeWav(pcm, s));
   }
   {
-    WavSpec s{};
+    WavLayout s{};
     s.bits = 12;
     cases.emplace_back("12 bits", MakeWav(pcm, s));
   }
   {
-    WavSpec s{};
+    WavLayout s{};
     s.rate = 0;
     cases.emplace_back("rate 0", MakeWav(pcm, s));
   }
@@ -99,7 +99,7 @@ TEST_F(SoundReaderTest, DamagedWavFilesFailAndLeaveTheSlotEmpty) {
     cases.emplace_back("data size of 2 GiB", b);
   }
   {
-    WavSpec s{};
+    WavLayout s{};
     Bytes huge;
     PutTag(huge, "junk");
     Put32(huge, 0xFFFFFFF0u);
