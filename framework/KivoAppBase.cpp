@@ -7,6 +7,7 @@
 #include "framework/Dialog.h"
 #include "framework/WidgetManager.h"
 #include "render/SharedImage.h"
+#include "resources/ResourceManager.h"
 #include "resources/ImageLib.h"
 
 namespace Kivo {
@@ -45,6 +46,7 @@ KivoAppBase::KivoAppBase() {
   demoFileName = "kivoapp.dmo";
 
   widgetManager = new WidgetManager(this);
+  resourceManager = new ResourceManager(this);
 
   if (GetSystemMetrics(SM_TABLETPC) != 0) {
     pageFlipAllowed = false;
@@ -74,6 +76,8 @@ KivoAppBase::~KivoAppBase() {
   RunDeferredDeletes();
   delete widgetManager;
   widgetManager = nullptr;
+  delete resourceManager;
+  resourceManager = nullptr;
 
   DeleteSharedImages();
 

@@ -202,6 +202,9 @@ public:
   int PickDemoFileNumber(const std::string& baseName, int count, bool deleteOldest);
   // Ends the process at once.
   [[noreturn]] void HardExit(int code);
+  // Reads the resource manifest; a failure is shown and ends the process.
+  void ParseResourceManifest(const std::string& fileName);
+  void ReportResourceError(bool exit);
   void ResetKeyStates();
   void UpdateActiveState();
   bool ProcessQueuedMessage();
