@@ -1,13 +1,15 @@
 // Orderly shutdown from any thread, and the music interface the application plays through.
 #include "framework/KivoAppBase.h"
 
+#include "audio/BassMusicInterface.h"
 #include "audio/MusicInterface.h"
 #include "resources/ImageLib.h"
 
 namespace Kivo {
 
 MusicInterface* KivoAppBase::ChooseMusicInterface(HWND) {
-  return new MusicInterface();
+  // Music plays for the hidden window, whichever window asks.
+  return new BassMusicInterface(invisibleWindow);
 }
 
 void KivoAppBase::ShutdownApp() {
