@@ -524,12 +524,14 @@ HSTREAM WINAPI StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD 
 }
 
 BOOL WINAPI StreamFree(HSTREAM handle) {
+  // The decoded song is released after the lock, so the audio thread is not held up by it.
   std::unique_ptr<Channel> doomed;
   std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
   auto it = Output().channels.find(handle);
   if (it == Output().channels.end()) {
     return Fail(BASS_ERROR_HANDLE, FALSE);
   }
+  doomed = std::move(it->second);
   Output().channels.erase(it);
   return Fail(BASS_OK, TRUE);
 }
