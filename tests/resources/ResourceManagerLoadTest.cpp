@@ -2,6 +2,7 @@
 // lookups and failures around them.
 #include "ResourceManagerTestSupport.h"
 
+#include "audio/DSoundManager.h"
 #include "render/DDImage.h"
 #include "render/ImageFont.h"
 #include "render/SysFont.h"
@@ -219,6 +220,60 @@ TEST_F(ResourceLoad, SoundsReachSlotsWithTheirVolumeAndPan) {
   } catch (const Kivo::ResourceManagerException& e) {
     EXPECT_EQ(e.mText, "Sound resource not found: click");
   }
+}
+
+// 16-bit mono PCM in a canonical 44-byte header.
+ImageLibTest::Bytes Wav(const ImageLibTest::Bytes& pcm) {
+  ImageLibTest::Bytes b;
+  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    }
+  };
+  auto u16 = [&](std::uint32_t v) {
+    b.push_back(static_cast<unsigned char>(v));
+    b.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  tag("RIFF");
+  u32(static_cast<std::uint32_t>(36 + pcm.size()));
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(22050);
+  u32(44100);
+  u16(2);
+  u16(16);
+  tag("data");
+  u32(static_cast<std::uint32_t>(pcm.size()));
+  b.insert(b.end(), pcm.begin(), pcm.end());
+  return b;
+}
+
+TEST_F(ResourceLoad, ASoundFileFillsARealSlotUntilUnloaded) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &DefWindowProcA;
+  wc.lpszClassName = "ResourceSoundWindow";
+  RegisterClassA(&wc);
+  HWND window =
+      CreateWindowExA(0, "ResourceSoundWindow", "sound", 0, 0, 0, 16, 16, nullptr, nullptr, nullptr, nullptr);
+  auto* sounds = new Kivo::DSoundManager(window, false);
+  app.soundManager = sounds;
+  ASSERT_TRUE(sounds->IsInitialized());
+  WriteFile(folder + "beep.wav", Wav(ImageLibTest::Bytes(200, 0x10)));
+  ASSERT_TRUE(Load(Manifest("<Sound path=\"beep\" volume=\"0.5\" pan=\"100\"/>\n")));
+  ASSERT_TRUE(manager.LoadGroup("Main")) << manager.GetErrorText();
+  const Kivo::SoundId id = manager.GetSoundOrThrow("beep");
+  ASSERT_GE(id, 0);
+  EXPECT_NE(sounds->GetSlotBuffer(static_cast<unsigned>(id)), nullptr);
+  EXPECT_EQ(sounds->GetSlotByteSize(static_cast<unsigned>(id)), 200u);
+  manager.UnloadGroup("Main");
+  EXPECT_EQ(sounds->GetSlotBuffer(static_cast<unsigned>(id)), nullptr);
+  delete app.soundManager;
+  app.soundManager = nullptr;
+  DestroyWindow(window);
 }
 
 TEST_F(ResourceLoad, SoundFailures) {
