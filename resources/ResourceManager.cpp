@@ -6,7 +6,6 @@
 #include "framework/StringUtils.h"
 #include "render/Font.h"
 
-
 namespace Kivo {
 
 void ResourceManager::ImageRes::Unload() {

@@ -130,7 +130,6 @@ public:
   bool HasFailed() const { return mFailed; }
   std::string GetErrorText() const { return mErrorText; }
   bool RecordFailure(const std::string& message);
-  bool IsGroupLoaded(const std::string& group) const { return mLoadedGroups.count(group) != 0; }
 
   bool ParseManifestBody();
   bool MergeAlphaImage(ImageRes* entry, DDImage* image);
@@ -151,6 +150,9 @@ public:
   ResList* mCurrentGroup = nullptr;
   ResList* mLoadList = nullptr;
   ResList::iterator mLoadPosition;
+
+  // Larger cel grids are refused: the animation tables are sized by them before any image is read.
+  static constexpr int kMaxCels = 65536;
 
 private:
   static bool IsLoaded(const BaseRes* entry);

@@ -229,6 +229,9 @@ bool ResourceManager::ParseImageEntry(const XMLElement& element) {
   }
   entry->rows = IntAttribute(element, "rows", 1);
   entry->cols = IntAttribute(element, "cols", 1);
+  if (entry->rows < 1 || entry->cols < 1 || entry->rows > kMaxCels || entry->cols > kMaxCels) {
+    return RecordFailure("Invalid cel grid.");
+  }
 
   int kind = ANIM_NONE;
   if (const std::string* anim = Find(element, "anim")) {
