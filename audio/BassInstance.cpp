@@ -11,9 +11,10 @@ namespace {
 
 std::atomic<long> gBassRefCount{0};
 
+// The program cannot go on without its music library; it ends as a failure, not a normal exit.
 [[noreturn]] void BassFatal(const char* text) {
   MessageBoxA(nullptr, text, "Error", MB_ICONERROR);
-  std::exit(0);
+  std::exit(1);
 }
 
 template <typename T> void Fetch(HMODULE module, T& proc, const char* name, bool required) {

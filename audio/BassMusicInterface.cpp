@@ -5,7 +5,6 @@
 #include "resources/PakFile.h"
 
 #include <cctype>
-#include <vector>
 
 namespace Kivo {
 
@@ -95,18 +94,12 @@ std::string LowerExtension(const std::string& fileName) {
   return extension;
 }
 
-// Modules are read whole through the pack-aware file functions first; the library still loads
-// them from the plain file, so this only rejects names that cannot be opened at all.
-bool ReadWholeFile(const std::string& fileName) {
+// The library loads modules from the plain file; the pack-aware open only rejects names that
+// cannot be opened at all.
+bool CanOpenFile(const std::string& fileName) {
   PakFile* file = PakFileOpen(fileName.c_str(), "rb");
   if (file == nullptr) {
     return false;
-  }
-  std::vector<char> bytes;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = PakFileRead(chunk, 1, sizeof(chunk), file)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
   }
   PakFileClose(file);
   return true;
@@ -172,7 +165,7 @@ bool BassMusicInterface::LoadSong(int songId, const std::string& fileName) {
       return false;
     }
   } else {
-    if (!ReadWholeFile(fileName)) {
+    if (!CanOpenFile(fileName)) {
       return false;
     }
     if (gBass->mVersion2) {
@@ -249,7 +242,8 @@ void BassMusicInterface::FadeSongOut(int songId, bool stopSong, double speed) {
   if (song == nullptr) {
     return;
   }
-  if (song->mVolume != 0.0) {
+  // A fade-in that has not reached its first update is still silent, yet must turn around too.
+  if (song->mVolume != 0.0 || song->mVolumeAdd > 0.0) {
     song->mVolumeAdd = -speed;
   }
   song->mStopOnFade = stopSong;

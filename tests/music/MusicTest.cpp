@@ -151,6 +151,15 @@ TEST_F(MusicTest, FadeOutOfASilentSongOnlySetsItsStopFlagButFadeAllOutStopsEvery
   EXPECT_EQ(Peak(), 0);
 }
 
+TEST_F(MusicTest, AFadeInTurnedAroundBeforeItsFirstUpdateEndsSilent) {
+  LoadTone(0, "song.wav");
+  mMusic->FadeSongIn(0, 0, 0.005, false);
+  mMusic->FadeSongOut(0, true, 0.1);
+  Updates(1);
+  EXPECT_FALSE(mMusic->IsSongPlaying(0));
+  EXPECT_EQ(Peak(), 0);
+}
+
 TEST_F(MusicTest, ALoopingSongGoesOnAndANonLoopingOneEnds) {
   LoadTone(0, "short.wav", 441);
   mMusic->PlaySong(0, 0, false);
@@ -329,12 +338,12 @@ TEST(MusicLibraryDeathTest, AMissingLibraryEndsTheProgram) {
         setenv("KIVO_HIDE_MODULES", "bass.dll", 1);
         BassMusicInterface music(TestWindow());
       },
-      ::testing::ExitedWithCode(0), "Can't find bass.dll.");
+      ::testing::ExitedWithCode(1), "Can't find bass.dll.");
 }
 
 TEST(MusicLibraryDeathTest, AMissingEntryPointIsNamed) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(Kivo::CheckBassEntry(nullptr, "BASS_ChannelPlay"), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(Kivo::CheckBassEntry(nullptr, "BASS_ChannelPlay"), ::testing::ExitedWithCode(1),
               "BASS_ChannelPlay function not found in bass.dll");
 }
 
