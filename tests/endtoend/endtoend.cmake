@@ -17,7 +17,8 @@ if(KIVO_X11_FOUND)
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/endtoend/smoke/smoke.sh $<TARGET_FILE:kivo_screen_probe>
                    $<TARGET_FILE:kivo>)
   # X and SDL keep allocations until exit; the leak check is for our code, which the headless runs cover.
+  # Alone, so a busy parallel run does not starve the real program of its frames.
   set_tests_properties(endtoend.SmokeRunUnderXvfb PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 60
+    SKIP_RETURN_CODE 77 TIMEOUT 90 RUN_SERIAL TRUE
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
 endif()

@@ -204,7 +204,7 @@ int Shot(Display* display, int argc, char** argv) {
   }
 
   // The first frames may still be on their way: look again until every pixel matches or time is up.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::vector<unsigned> shot;
   int shotWidth = 0;
   int shotHeight = 0;
