@@ -90,6 +90,9 @@ private:
   void SurfaceCopy(DDImage* source, const RECT& dest, const RECT& sourceRect);
   bool IsCursorImage() const;
   bool FitsBlit(const MemoryImage& source, int x, int y, const Rect& sourceRect) const;
+  // The unscaled blits that walk the source's run tables: normal or additive, plain or mirrored.
+  void BlitThroughRuns(Image* source, int x, int y, const Rect& sourceRect, const Color& color, bool additive,
+                       bool mirrored);
   void RotatedSoftware(MemoryImage* source, float x, float y, const Rect& sourceRect, const Rect& clipRect,
                        const Color& color, int drawMode, double angle, float centerX, float centerY);
   void StretchFastSoftware(MemoryImage* source, const Rect& clipped, const DoubleRect& sourceRect,

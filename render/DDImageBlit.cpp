@@ -370,7 +370,8 @@ template <typename Body> void Locked(DDImage& image, Body body) {
 
 } // namespace
 
-void DDImage::BlitAdditive(Image* source, int x, int y, const Rect& sourceRect, const Color& color) {
+void DDImage::BlitThroughRuns(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
+                              bool additive, bool mirrored) {
   auto* src = dynamic_cast<MemoryImage*>(source);
   if (src == nullptr || mDisplay == nullptr || mNoReadBack || !FitsBlit(*src, x, y, sourceRect)) {
     return;
@@ -380,69 +381,40 @@ void DDImage::BlitAdditive(Image* source, int x, int y, const Rect& sourceRect, 
   if (!NativeWords(*src, mDisplay, words)) {
     return;
   }
-  const std::uint8_t* runs = src->GetAdditiveRuns(mDisplay);
+  const std::uint8_t* runs = additive ? src->GetAdditiveRuns(mDisplay) : src->GetAlphaRuns();
   if (runs == nullptr) {
     return;
   }
   Locked(*this, [&](const View& v) {
-    if (v.clamp[0] == nullptr) {
+    if (additive && v.clamp[0] == nullptr) {
       return;
     }
     if (v.Is16()) {
-      AdditiveRuns<std::uint16_t>(v, words, runs, x, y, sourceRect, color, false);
+      if (additive) {
+        AdditiveRuns<std::uint16_t>(v, words, runs, x, y, sourceRect, color, mirrored);
+      } else {
+        NormalRuns<std::uint16_t>(v, words, runs, x, y, sourceRect, color, mirrored);
+      }
     } else if (v.layout == Layout::Bits32) {
-      AdditiveRuns<std::uint32_t>(v, words, runs, x, y, sourceRect, color, false);
+      if (additive) {
+        AdditiveRuns<std::uint32_t>(v, words, runs, x, y, sourceRect, color, mirrored);
+      } else {
+        NormalRuns<std::uint32_t>(v, words, runs, x, y, sourceRect, color, mirrored);
+      }
     }
   });
+}
+
+void DDImage::BlitAdditive(Image* source, int x, int y, const Rect& sourceRect, const Color& color) {
+  BlitThroughRuns(source, x, y, sourceRect, color, true, false);
 }
 
 void DDImage::BlitMirroredNormal(Image* source, int x, int y, const Rect& sourceRect, const Color& color) {
-  auto* src = dynamic_cast<MemoryImage*>(source);
-  if (src == nullptr || mDisplay == nullptr || mNoReadBack || !FitsBlit(*src, x, y, sourceRect)) {
-    return;
-  }
-  src->ScanAlpha();
-  Words words;
-  if (!NativeWords(*src, mDisplay, words)) {
-    return;
-  }
-  const std::uint8_t* runs = src->GetAlphaRuns();
-  if (runs == nullptr) {
-    return;
-  }
-  Locked(*this, [&](const View& v) {
-    if (v.Is16()) {
-      NormalRuns<std::uint16_t>(v, words, runs, x, y, sourceRect, color, true);
-    } else if (v.layout == Layout::Bits32) {
-      NormalRuns<std::uint32_t>(v, words, runs, x, y, sourceRect, color, true);
-    }
-  });
+  BlitThroughRuns(source, x, y, sourceRect, color, false, true);
 }
 
 void DDImage::BlitMirroredAdditive(Image* source, int x, int y, const Rect& sourceRect, const Color& color) {
-  auto* src = dynamic_cast<MemoryImage*>(source);
-  if (src == nullptr || mDisplay == nullptr || mNoReadBack || !FitsBlit(*src, x, y, sourceRect)) {
-    return;
-  }
-  src->ScanAlpha();
-  Words words;
-  if (!NativeWords(*src, mDisplay, words)) {
-    return;
-  }
-  const std::uint8_t* runs = src->GetAdditiveRuns(mDisplay);
-  if (runs == nullptr) {
-    return;
-  }
-  Locked(*this, [&](const View& v) {
-    if (v.clamp[0] == nullptr) {
-      return;
-    }
-    if (v.Is16()) {
-      AdditiveRuns<std::uint16_t>(v, words, runs, x, y, sourceRect, color, true);
-    } else if (v.layout == Layout::Bits32) {
-      AdditiveRuns<std::uint32_t>(v, words, runs, x, y, sourceRect, color, true);
-    }
-  });
+  BlitThroughRuns(source, x, y, sourceRect, color, true, true);
 }
 
 } // namespace Kivo
