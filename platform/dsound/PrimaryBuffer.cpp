@@ -15,31 +15,6 @@ std::recursive_mutex& MixerLock() {
 PrimaryBuffer::PrimaryBuffer(std::shared_ptr<DeviceState> device, DWORD flags)
     : mDevice(std::move(device)), mFlags(flags | DSBCAPS_LOCSOFTWARE) {}
 
-HRESULT PrimaryBuffer::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) {
-    return E_POINTER;
-  }
-  if (IsUnknownIid(iid) || SameIid(iid, IID_IDirectSoundBuffer)) {
-    AddRef();
-    *object = static_cast<IDirectSoundBuffer*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG PrimaryBuffer::AddRef() {
-  return ++mRefs;
-}
-
-ULONG PrimaryBuffer::Release() {
-  const ULONG left = --mRefs;
-  if (left == 0) {
-    delete this;
-  }
-  return left;
-}
-
 HRESULT PrimaryBuffer::GetCaps(LPDSBCAPS caps) {
   if (caps == nullptr || caps->dwSize != sizeof(DSBCAPS)) {
     return DSERR_INVALIDPARAM;

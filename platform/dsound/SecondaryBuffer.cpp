@@ -111,31 +111,6 @@ HRESULT SecondaryBuffer::Duplicate(IDirectSoundBuffer** duplicate) {
   return DS_OK;
 }
 
-HRESULT SecondaryBuffer::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) {
-    return E_POINTER;
-  }
-  if (IsUnknownIid(iid) || SameIid(iid, IID_IDirectSoundBuffer)) {
-    AddRef();
-    *object = static_cast<IDirectSoundBuffer*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG SecondaryBuffer::AddRef() {
-  return ++mRefs;
-}
-
-ULONG SecondaryBuffer::Release() {
-  const ULONG left = --mRefs;
-  if (left == 0) {
-    delete this;
-  }
-  return left;
-}
-
 void SecondaryBuffer::UpdateMixParameters() {
   mStep = (static_cast<std::uint64_t>(mFrequency) << 32) / kMixerRate;
   // Pan only ever attenuates the side away from it.

@@ -32,15 +32,25 @@ struct DeviceState {
   bool primaryPlaying = false;
 };
 
-class SecondaryBuffer final : public IDirectSoundBuffer, public AudioSource {
+// The COM plumbing both kinds of buffer share: the two interfaces they answer and a reference count.
+class SoundBufferObject : public IDirectSoundBuffer {
+public:
+  HRESULT QueryInterface(REFIID iid, void** object) final;
+  ULONG AddRef() final;
+  ULONG Release() final;
+
+protected:
+  ~SoundBufferObject() override = default;
+
+private:
+  std::atomic<ULONG> mRefs{1};
+};
+
+class SecondaryBuffer final : public SoundBufferObject, public AudioSource {
 public:
   // desc has been checked for size and flags; the format is checked here.
   static HRESULT Create(const DSBUFFERDESC& desc, IDirectSoundBuffer** buffer);
   HRESULT Duplicate(IDirectSoundBuffer** duplicate);
-
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   HRESULT GetCaps(LPDSBCAPS caps) override;
   HRESULT GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCursor) override;
@@ -70,7 +80,6 @@ private:
   DWORD PlayByte() const;
   DWORD UsableBytes() const;
 
-  std::atomic<ULONG> mRefs{1};
   std::shared_ptr<SoundData> mData;
   DWORD mFlags;
   bool mPlaying = false;
@@ -84,13 +93,9 @@ private:
   float mGainRight = 1.0f;
 };
 
-class PrimaryBuffer final : public IDirectSoundBuffer {
+class PrimaryBuffer final : public SoundBufferObject {
 public:
   PrimaryBuffer(std::shared_ptr<DeviceState> device, DWORD flags);
-
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   HRESULT GetCaps(LPDSBCAPS caps) override;
   HRESULT GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCursor) override;
@@ -114,7 +119,6 @@ public:
 private:
   ~PrimaryBuffer() override = default;
 
-  std::atomic<ULONG> mRefs{1};
   std::shared_ptr<DeviceState> mDevice;
   DWORD mFlags;
 };
