@@ -3,6 +3,7 @@
 #include "framework/StringUtils.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 std::uint16_t ReadU16(const std::uint8_t* bytes) {
@@ -94,7 +95,7 @@ bool ReadRecordHeader(ByteCursor& cursor, ParsedObjectRecord& record, std::uint1
   return cursor.Skip(kRecordHeaderSize);
 }
 
-bool ReadProperties(ByteCursor& cursor, std::uint16_t count, PropertyList& properties) {
+bool ReadProperties(ByteCursor& cursor, std::uint16_t count, PropertyList& properties, TextReading reading) {
   properties.reserve(count);
   for (std::uint16_t i = 0; i < count; ++i) {
     if (cursor.Left() < 4) {
@@ -106,8 +107,12 @@ bool ReadProperties(ByteCursor& cursor, std::uint16_t count, PropertyList& prope
     if (cursor.Left() < static_cast<std::size_t>(keyLength) + valueLength) {
       return false;
     }
-    std::string key = StoredText(cursor.Here(), keyLength, kMaxTextLength);
-    std::string value = StoredText(cursor.Here() + keyLength, valueLength, kMaxTextLength);
+    const char* stored = reinterpret_cast<const char*>(cursor.Here());
+    std::string key = reading == TextReading::AsGame ? StoredText(cursor.Here(), keyLength, kMaxTextLength)
+                                                     : std::string(stored, keyLength);
+    std::string value = reading == TextReading::AsGame
+                            ? StoredText(cursor.Here() + keyLength, valueLength, kMaxTextLength)
+                            : std::string(stored + keyLength, valueLength);
     cursor.Skip(static_cast<std::size_t>(keyLength) + valueLength);
     properties.emplace_back(std::move(key), std::move(value));
   }
@@ -117,7 +122,7 @@ bool ReadProperties(ByteCursor& cursor, std::uint16_t count, PropertyList& prope
 } // namespace
 
 bool ParseObjectTree(const std::uint8_t* bytes, std::size_t size, std::vector<ParsedObjectRecord>& records,
-                     std::string& error) {
+                     std::string& error, TextReading reading) {
   records.clear();
   ByteCursor cursor(bytes, size);
   // Pre-order without recursion: a damaged record may claim a tree as deep as the file allows.
@@ -135,7 +140,7 @@ bool ParseObjectTree(const std::uint8_t* bytes, std::size_t size, std::vector<Pa
       records.clear();
       return false;
     }
-    if (!ReadProperties(cursor, propertyCount, record.properties)) {
+    if (!ReadProperties(cursor, propertyCount, record.properties, reading)) {
       error =
           Kivo::FormatString("the %u properties of record \"%s\" at byte %zu run past the end (%zu bytes)",
                              propertyCount, record.name.c_str(), start, size);
@@ -159,7 +164,7 @@ bool ParseObjectTree(const std::uint8_t* bytes, std::size_t size, std::vector<Pa
 }
 
 bool ParseResourceGroups(const std::uint8_t* bytes, std::size_t size, std::vector<PropertyList>& groups,
-                         std::string& error) {
+                         std::string& error, TextReading reading) {
   groups.clear();
   ByteCursor cursor(bytes, size);
   ParsedObjectRecord header;
@@ -177,7 +182,7 @@ bool ParseResourceGroups(const std::uint8_t* bytes, std::size_t size, std::vecto
   groups.reserve(header.childCount);
   for (std::uint16_t i = 0; i < header.childCount; ++i) {
     PropertyList group;
-    if (!ReadProperties(cursor, propertyCount, group)) {
+    if (!ReadProperties(cursor, propertyCount, group, reading)) {
       error = Kivo::FormatString("resource %u of %u runs past the end of the resource list (%zu bytes)",
                                  i + 1, header.childCount, size);
       groups.clear();

@@ -45,16 +45,20 @@ struct ParsedObjectRecord {
   int parent = -1;
 };
 
+// How keys and values are taken: as the game reads them (up to the first NUL, at most 127 bytes)
+// or every stored byte, for tools that must give the file back as it is.
+enum class TextReading { AsGame, AsStored };
+
 DataArchiveHeader ParseArchiveHeader(const std::uint8_t* bytes);
 bool ParseNameTable(const std::uint8_t* bytes, std::size_t size, std::uint32_t count,
                     std::vector<DataArchiveEntry>& entries, std::string& error);
 // The whole tree of the record at the start of the bytes, in pre-order. False, with nothing in
 // `records`, when any part of it lies past the end.
 bool ParseObjectTree(const std::uint8_t* bytes, std::size_t size, std::vector<ParsedObjectRecord>& records,
-                     std::string& error);
+                     std::string& error, TextReading reading = TextReading::AsGame);
 // The resource list: P properties for each of N resources after one record header.
 bool ParseResourceGroups(const std::uint8_t* bytes, std::size_t size, std::vector<PropertyList>& groups,
-                         std::string& error);
+                         std::string& error, TextReading reading = TextReading::AsGame);
 
 // A stored name or text as the game reads it: up to the first NUL, at most `limit` bytes.
 std::string StoredText(const std::uint8_t* bytes, std::size_t length, std::size_t limit);
