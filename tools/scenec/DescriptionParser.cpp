@@ -170,6 +170,7 @@ public:
   void Finish(int lastLine) {
     mLine = lastLine;
     if (!mOpen.empty()) {
+      mLine = mOpen.back()->place.line;
       Refuse("object \"" + mOpen.back()->name + "\" has no end");
     } else if (mLayoutOpen) {
       Refuse("layout \"" + mInto.layouts.back().name + "\" has no object");
