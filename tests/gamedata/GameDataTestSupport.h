@@ -39,3 +39,30 @@ protected:
 
   std::filesystem::path mRoot;
 };
+
+// The bytes of a text-table file: the byte-order mark, then the UTF-16 little-endian units.
+inline std::string Utf16Table(const std::u16string& text, bool withMark = true) {
+  std::string bytes = withMark ? std::string("\xFF\xFE") : std::string();
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// Runs the test inside its folder, the way the game runs inside its program's folder.
+class GameDataProgramFolderTest : public GameDataFolderTest {
+protected:
+  void SetUp() override {
+    GameDataFolderTest::SetUp();
+    mPrevious = std::filesystem::current_path();
+    std::filesystem::current_path(mRoot);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(mPrevious);
+    GameDataFolderTest::TearDown();
+  }
+
+private:
+  std::filesystem::path mPrevious;
+};
