@@ -1,1 +1,1 @@
-target_link_libraries(test_scene PRIVATE kivo_scenec)
+target_link_libraries(test_scene PRIVATE kivo_scenec kivo_datacheck kivo_texttable)

@@ -5,6 +5,8 @@
 #include "scene/ObjectFactory.h"
 #include "tools/scenec/SceneDescription.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -115,11 +117,14 @@ bool DumpArchive(const std::uint8_t* bytes, std::size_t size, std::string& text,
     for (const ParsedObjectRecord& record : records) {
       const std::string indent(2 * childrenLeft.size(), ' ');
       text += indent + "object " + Word(record.name) + " " + Kind(record.typeCode) + "\n";
-      text += indent + "  quad";
-      for (const sVector2& corner : record.quad.corners) {
-        text += " " + Number(corner.x) + " " + Number(corner.y);
+      // An all-zero quad is what a description without a quad line compiles to.
+      if (std::bit_cast<std::array<std::uint32_t, 8>>(record.quad) != std::array<std::uint32_t, 8>{}) {
+        text += indent + "  quad";
+        for (const sVector2& corner : record.quad.corners) {
+          text += " " + Number(corner.x) + " " + Number(corner.y);
+        }
+        text += "\n";
       }
-      text += "\n";
       Properties(text, record.properties, indent + "  ");
       if (!childrenLeft.empty()) {
         --childrenLeft.back();
