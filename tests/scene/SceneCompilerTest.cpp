@@ -89,6 +89,7 @@ TEST(SceneCompiler, RefusesWhatTheArchiveCannotHoldWithFileAndLine) {
       {"layout a\nobject a object\n  prop k \"open\nend\n",
        "menu.scene:3: a quoted word has no closing quote"},
       {"layout a\nobject a object\n", "menu.scene:2: object \"a\" has no end"},
+      {"# only a comment\n", "no layout is described"},
       {"layout a\nobject a object\nend\nend\n", "menu.scene:4: end without an object or resource"},
       {"layout a\nobject a object\nend\nresource\n  prop key a\nend\nresource\n  prop key b\n  prop row "
        "1\nend\n",
