@@ -101,6 +101,13 @@ TEST(SceneCompiler, RefusesWhatTheArchiveCannotHoldWithFileAndLine) {
     ASSERT_FALSE(errors.empty()) << c.text;
     EXPECT_EQ(errors[0].substr(0, c.refusal.size()), c.refusal) << errors[0];
   }
+  std::string deep = "layout deep\n";
+  for (int i = 0; i < 1001; ++i) {
+    deep += "object o object\n";
+  }
+  const std::vector<std::string> deepErrors = Refusals(deep);
+  ASSERT_FALSE(deepErrors.empty());
+  EXPECT_EQ(deepErrors[0], "menu.scene:1002: objects nest deeper than 1000 levels");
   EXPECT_TRUE(Refusals("layout " + std::string(23, 'n') + "\nobject " + std::string(23, 'o') +
                        " object\n  prop " + std::string(127, 'k') + " " + std::string(127, 'v') + "\nend\n")
                   .empty());

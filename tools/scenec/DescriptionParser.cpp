@@ -142,6 +142,8 @@ std::optional<std::int32_t> ParseKind(const std::string& word) {
   return std::nullopt;
 }
 
+constexpr std::size_t kMaxDepth = 1000;
+
 class Parser {
 public:
   Parser(const std::string& fileName, SceneDescription& into, std::vector<std::string>& errors)
@@ -212,6 +214,11 @@ private:
     const std::optional<std::int32_t> kind = ParseKind(words[2]);
     if (!kind) {
       Refuse("unknown object kind \"" + words[2] + "\"");
+    }
+    if (mOpen.size() >= kMaxDepth) {
+      // The tree is walked recursively when it is written.
+      Refuse("objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
+      return;
     }
     DescribedObject object;
     object.name = words[1];
