@@ -325,6 +325,12 @@ BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime);
 BOOL DeleteFileA(LPCSTR fileName);
 // Fails with ERROR_ALREADY_EXISTS when the new name exists.
 BOOL MoveFileA(LPCSTR existingName, LPCSTR newName);
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
+// With MOVEFILE_REPLACE_EXISTING the new name is replaced in one step: a reader sees the old file
+// or the new one, never neither. MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
+// Other flags give ERROR_INVALID_PARAMETER.
+BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
 BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectoryA(LPCSTR pathName);
 DWORD GetFileAttributesA(LPCSTR fileName);
@@ -381,3 +387,7 @@ int _rmdir(const char* path);
 int _unlink(const char* path);
 // Modes 0 (exists), 2 (writable), 4 (readable), 6 (both).
 int _access(const char* path, int mode);
+// The descriptor of an open file, and _commit, which returns once its written data is on the disk
+// (0, or -1 with errno set).
+int _fileno(FILE* file);
+int _commit(int descriptor);
