@@ -22,17 +22,47 @@ bool ReadDataFile(const std::string& name, FileBuffer& file) {
 
 } // namespace
 
+void DecodeGameData(const std::uint8_t* bytes, std::size_t size, std::vector<GameDataRecord>& records) {
+  records.clear();
+  const std::size_t count = bytes != nullptr ? size / sizeof(GameDataRecord) : 0;
+  records.resize(count);
+  if (count > 0) {
+    std::memcpy(records.data(), bytes, count * sizeof(GameDataRecord));
+  }
+}
+
+bool DecodeHighScores(const std::uint8_t* bytes, std::size_t size, const char* name,
+                      std::vector<HighScoreEntry>& entries) {
+  entries.clear();
+  if (bytes == nullptr || size < 4) {
+    const std::string line = std::string("High scores ") + name + ": too short to hold its count\n";
+    OutputDebugStringA(line.c_str());
+    return false;
+  }
+  const std::uint32_t count = bytes[0] | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+                              (static_cast<std::uint32_t>(bytes[2]) << 16) |
+                              (static_cast<std::uint32_t>(bytes[3]) << 24);
+  const std::size_t present = (size - 4) / sizeof(HighScoreEntry);
+  if (count > present) {
+    const std::string line = std::string("High scores ") + name + ": names " + std::to_string(count) +
+                             " entries but holds " + std::to_string(present) + "\n";
+    OutputDebugStringA(line.c_str());
+  }
+  const std::size_t taken = std::min<std::size_t>(count, present);
+  entries.resize(taken);
+  if (taken > 0) {
+    std::memcpy(entries.data(), bytes + 4, taken * sizeof(HighScoreEntry));
+  }
+  return true;
+}
+
 bool LoadGameData(const std::string& name) {
   gGameData.clear();
   FileBuffer file;
   if (!ReadDataFile(name, file)) {
     return false;
   }
-  const std::size_t count = file.size / sizeof(GameDataRecord);
-  gGameData.resize(count);
-  if (count > 0) {
-    std::memcpy(gGameData.data(), file.data, count * sizeof(GameDataRecord));
-  }
+  DecodeGameData(file.data, file.size, gGameData);
   return true;
 }
 
@@ -46,24 +76,5 @@ bool LoadHighScores(const std::string& name) {
   if (!ReadDataFile(name, file)) {
     return false;
   }
-  if (file.size < 4) {
-    const std::string line = std::string("High scores ") + file.path + ": too short to hold its count\n";
-    OutputDebugStringA(line.c_str());
-    return false;
-  }
-  const std::uint32_t count = file.data[0] | (static_cast<std::uint32_t>(file.data[1]) << 8) |
-                              (static_cast<std::uint32_t>(file.data[2]) << 16) |
-                              (static_cast<std::uint32_t>(file.data[3]) << 24);
-  const std::size_t present = (file.size - 4) / sizeof(HighScoreEntry);
-  if (count > present) {
-    const std::string line = std::string("High scores ") + file.path + ": names " + std::to_string(count) +
-                             " entries but holds " + std::to_string(present) + "\n";
-    OutputDebugStringA(line.c_str());
-  }
-  const std::size_t taken = std::min<std::size_t>(count, present);
-  gHighScores.resize(taken);
-  if (taken > 0) {
-    std::memcpy(gHighScores.data(), file.data + 4, taken * sizeof(HighScoreEntry));
-  }
-  return true;
+  return DecodeHighScores(file.data, file.size, file.path, gHighScores);
 }

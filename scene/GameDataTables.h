@@ -3,6 +3,7 @@
 // the program's folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,3 +27,8 @@ void ClearGameData();
 // A count, then at most that many whole 24-byte entries. False when the file cannot be read or is
 // too short to hold the count.
 bool LoadHighScores(const std::string& name);
+
+// The readers behind both, on bytes in memory; name is the file named in the debug output.
+void DecodeGameData(const std::uint8_t* bytes, std::size_t size, std::vector<GameDataRecord>& records);
+bool DecodeHighScores(const std::uint8_t* bytes, std::size_t size, const char* name,
+                      std::vector<HighScoreEntry>& entries);

@@ -144,6 +144,18 @@ void MoveAside(const std::string& path, const std::string& reason) {
   Report(path + " is damaged (" + reason + ") and could not be moved aside; starting without profiles");
 }
 
+// Whether the file holds exactly the bytes.
+bool ReadsBack(const std::string& path, const std::string& bytes) {
+  std::FILE* file = OpenBinaryFile(path.c_str(), kFileRead);
+  if (file == nullptr) {
+    return false;
+  }
+  std::string held(bytes.size() + 1, '\0');
+  const std::size_t got = ReadWholeFile(file, held.data(), held.size());
+  CloseBinaryFile(file);
+  return got == bytes.size() && held.compare(0, got, bytes) == 0;
+}
+
 void Step(int& step) {
   ++step;
   if (gSaveHook != nullptr) {
@@ -253,7 +265,11 @@ bool LoadProfiles(const std::string& name) {
     return false;
   }
   FileBuffer file;
-  if (!file.SetPath(source.c_str()) || !LoadFileBuffer(file)) {
+  if (!file.SetPath(source.c_str())) {
+    Report(source + ": the path is too long to be read; starting without profiles");
+    return false;
+  }
+  if (!LoadFileBuffer(file)) {
     const DWORD attributes = GetFileAttributesA(source.c_str());
     std::FILE* probe = OpenBinaryFile(source.c_str(), kFileRead);
     CloseBinaryFile(probe);
@@ -327,11 +343,7 @@ bool SaveProfiles() {
   Step(step);
   ok = std::fclose(file) == 0 && ok;
   Step(step);
-  if (ok) {
-    FileBuffer check(temporary.c_str());
-    ok = LoadFileBuffer(check) && check.size == bytes.size() &&
-         std::memcmp(check.data, bytes.data(), bytes.size()) == 0;
-  }
+  ok = ok && ReadsBack(temporary, bytes);
   Step(step);
   if (!ok) {
     Report("writing " + temporary + " failed; " + gProfilePath + " is left as it was");
