@@ -77,7 +77,7 @@ run_one() {
   if TMPDIR="$scratch" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     KIVO_HOST=headless "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
-    "$work" "fuzz/corpus/$target" >"build-fuzz/findings/$target.log" 2>&1; then
+    "$work" "fuzz/corpus/$target" </dev/null >"build-fuzz/findings/$target.log" 2>&1; then
     echo "fuzz: $target: no finding ($(grep -o 'stat::number_of_executed_units: *[0-9]*' \
       "build-fuzz/findings/$target.log" | grep -o '[0-9]*$') inputs)"
   else
