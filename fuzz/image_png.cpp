@@ -3,10 +3,14 @@
 #include "resources/ImageLib.h"
 
 #include <cstdint>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
 
-  const std::string path = fuzz::WriteInput("input.png", data, size);
+  // Mutations mostly break chunk checksums; mend them so they reach the pixels.
+  std::vector<std::uint8_t> bytes(data, data + size);
+  fuzz::FixPngChecksums(bytes.data(), bytes.size());
+  const std::string path = fuzz::WriteInput("input.png", bytes.data(), bytes.size());
   std::unique_ptr<ImageLib::Image> image = ImageLib::LoadPngImage(path);
   if (!image) {
     return 0;

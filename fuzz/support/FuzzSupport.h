@@ -20,3 +20,13 @@ std::string WriteInput(const std::string& name, const std::uint8_t* data, std::s
 HWND Window();
 
 } // namespace fuzz
+
+namespace fuzz {
+
+// Rewrites the checksums a mutated file would fail on long before its reader sees the damage:
+// every whole Ogg page's CRC, and every whole PNG chunk's CRC. Anything that does not parse as
+// pages or chunks is left as it is.
+void FixOggChecksums(std::uint8_t* data, std::size_t size);
+void FixPngChecksums(std::uint8_t* data, std::size_t size);
+
+} // namespace fuzz
