@@ -198,6 +198,7 @@ void FontSeeds() {
        "LayerSetAscentPadding L 2;\nLayerSetLineSpacingOffset L -3;\nLayerSetSpacing L 1;\n"
        "Define Nums (1 2 (3 \"x y\"));\nDefine Alias Nums;\n");
   Seed("font_descriptor", "errors.txt", "Bogus 1 2;\nSetDefaultPointSize (1 2");
+  Seed("font_widths", "widths.txt", "5 12\nA 8\nB 9\nc 7\n");
 }
 
 void ManifestSeeds() {
