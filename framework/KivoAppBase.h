@@ -287,6 +287,8 @@ public:
   bool settingsLoaded = false;
   bool loopRunning = false;
   bool inProgressAtStart = false;
+  // Set by the playback mute key when it saves the volumes; only then are they restored.
+  bool playbackVolumesSaved = false;
   double savedMusicVolume = 0;
   double savedSfxVolume = 0;
 
