@@ -364,6 +364,13 @@ public:
   int muteCount = 0;
   int autoMuteCount = 0;
   bool popupActive = false;
+  // Screen-saver mode: input closes the program, but the first few mouse moves do not.
+  struct ScreenSaverState {
+    bool closing = false;
+    bool started = false;
+    POINT cursor{};
+    int moves = 0;
+  } screenSaver;
 
   // Dialog registry and web addresses.
   std::map<int, Dialog*> dialogMap;
