@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -338,6 +339,27 @@ TEST_F(ScreenSaver, TheMonitorSwitchingOffIsNoInputForASecond) {
   Send(WM_SYSCOMMAND, SC_MONITORPOWER, 2);
   Send(WM_KEYDOWN, 'A');
   EXPECT_TRUE(DrainPosted()) << "a key closes even right after";
+}
+
+TEST(CloseSignal, ATermSignalShutsTheProgramDownInOrder) {
+  Headless().SetDesktopMode({1024, 768, 32, 60});
+  App app;
+  app.registryKey = "SignalTest";
+  app.InitApp();
+  ASSERT_TRUE(app.initialized);
+  int inProgress = -1;
+  ASSERT_TRUE(app.ReadRegistryInteger("InProgress", &inProgress));
+  ASSERT_EQ(inProgress, 1);
+  KivoHandleCloseSignals(true);
+  std::raise(SIGTERM);
+  for (int pass = 0; pass < 200 && !app.quitting; ++pass) {
+    app.PumpStep(nullptr);
+  }
+  KivoHandleCloseSignals(false);
+  EXPECT_TRUE(app.quitting);
+  EXPECT_TRUE(app.demoClosing) << "the close came through the queue";
+  ASSERT_TRUE(app.ReadRegistryInteger("InProgress", &inProgress));
+  EXPECT_EQ(inProgress, 0) << "the settings were saved";
 }
 
 TEST(Letterbox, MouseInTheFullScreenPictureMapsToApplicationCoordinates) {
