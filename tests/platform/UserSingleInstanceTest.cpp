@@ -156,6 +156,8 @@ TEST_F(SingleInstance, OnlyAWellFormedRequestCrosses) {
 TEST_F(SingleInstance, ASharedTemporaryFolderThatIsNotOursIsPassedOverForOneInTheHome) {
   namespace fs = std::filesystem;
   const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string previousTmp = oldTmp != nullptr ? oldTmp : "";
   const fs::path tmp = fs::path(std::getenv("HOME")) / "shared-tmp";
   const fs::path elsewhere = fs::path(std::getenv("HOME")) / "elsewhere";
   const fs::path planted = tmp / ("kivo-" + std::to_string(getuid()));
@@ -221,7 +223,7 @@ TEST_F(SingleInstance, ASharedTemporaryFolderThatIsNotOursIsPassedOverForOneInTh
   EXPECT_TRUE(fs::is_directory(planted / "kivo"));
   EXPECT_FALSE(fs::exists(homeFolder));
   CloseHandle(mutex);
-  unsetenv("TMPDIR");
+  setenv("TMPDIR", previousTmp.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
