@@ -267,6 +267,8 @@ public:
   HMODULE ddrawModule = nullptr;
   HMODULE dsoundModule = nullptr;
   std::map<std::string, std::wstring> stringTable;
+  // The code page the game's narrow texts are in: 1252, or 1251 for Cyrillic.
+  unsigned textCodePage = 1252;
   std::list<MSG> messageQueue;
   struct DeferredDelete {
     int depth;

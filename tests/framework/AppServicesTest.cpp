@@ -101,6 +101,12 @@ TEST(StringTable, LookupReturnsDefinedTextOrTheDefault) {
   app.DefineString("GREETING", L"first");
   app.DefineString("GREETING", L"second");
   EXPECT_EQ(app.LookupString("GREETING", ""), "second");
+  // Texts outside ASCII come back in the code page of the game's texts.
+  app.DefineString("CAFE", L"Caf\u00E9 \u201Cnoir\u201D");
+  EXPECT_EQ(app.LookupString("CAFE", ""), "Caf\xE9 \x93noir\x94");
+  app.DefineString("PRIVET", L"\u041F\u0440\u0438\u0432\u0435\u0442");
+  app.textCodePage = 1251;
+  EXPECT_EQ(app.LookupString("PRIVET", ""), "\xCF\xF0\xE8\xE2\xE5\xF2");
   EXPECT_EQ(app.demoFileName, "kivoapp.dmo");
   EXPECT_EQ(Kivo::gKivoApp, &app);
 }
