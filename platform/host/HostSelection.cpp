@@ -18,7 +18,9 @@ namespace {
                "Start it in a graphical session (DISPLAY or WAYLAND_DISPLAY set, e.g. DISPLAY=:0),\n"
                "or set KIVO_HOST=headless for an invisible run without a window.\n",
                why);
-  std::exit(1);
+  // Nothing has run that needs tearing down, and exit handlers must not reach for the host.
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 Host* ChooseHost() {
