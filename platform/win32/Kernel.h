@@ -121,6 +121,12 @@ void OutputDebugStringA(LPCSTR text);
 void KivoSetCommandLine(int argc, char** argv);
 // Program name first, arguments containing white space or quotes quoted.
 LPSTR GetCommandLineA();
+// SIGTERM and SIGINT become a WM_CLOSE posted to the visible top-level windows (to all of them
+// when none is visible) by the next message peek; after the first, they take their ordinary
+// course. Off puts back what was in force before.
+void KivoHandleCloseSignals(bool on);
+bool KivoCloseSignalPending();
+void KivoClearCloseSignal();
 
 // Module file name: the executable (/proc/self/exe) for a null module, else the module's own
 // name in the executable's folder. Result and truncation as Win32: the copied length, or size
