@@ -53,7 +53,7 @@ void HTTPTransfer::ParseUrl() {
   std::size_t slash = url.find('/', start);
   if (slash == std::string::npos) {
     host = url.substr(start);
-    path = "/";
+    path.assign(1, '/');
   } else {
     host = url.substr(start, slash - start);
     path = url.substr(slash);
