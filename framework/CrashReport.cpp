@@ -82,6 +82,11 @@ unsigned long Word(DWORD_PTR value) {
   return static_cast<unsigned long>(value);
 }
 
+// Frame words of any frame, red zones of the address checker included.
+__attribute__((no_sanitize("address"))) std::uintptr_t ReadFrameWord(std::uintptr_t at) {
+  return *reinterpret_cast<const volatile std::uintptr_t*>(at);
+}
+
 } // namespace
 
 void InstallCrashHandler() {
@@ -180,8 +185,8 @@ std::string WalkFramePointers(const CONTEXT& context) {
     if (fp % kWord != 0 || IsBadWritePtr(reinterpret_cast<void*>(fp), 2 * kWord)) {
       break;
     }
-    std::uintptr_t next = *reinterpret_cast<const std::uintptr_t*>(fp);
-    pc = *reinterpret_cast<const std::uintptr_t*>(fp + kWord);
+    std::uintptr_t next = ReadFrameWord(fp);
+    pc = ReadFrameWord(fp + kWord);
     if (next % kWord != 0 || next <= fp || IsBadWritePtr(reinterpret_cast<void*>(next), 2 * kWord)) {
       break;
     }

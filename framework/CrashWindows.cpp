@@ -121,8 +121,9 @@ void StartSubmit() {
 LRESULT CALLBACK ProgressWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_CLOSE:
+    // Kept, not destroyed: its timer must see the aborted transfer to end the crash window's loop.
     CrashTransfer().Abort();
-    break;
+    return 0;
   case WM_COMMAND:
     if (LOWORD(wParam) == kProgressAbort) {
       CrashTransfer().Abort();

@@ -57,6 +57,11 @@ bool StackBounds(std::uintptr_t& low, std::uintptr_t& high) {
   return ok;
 }
 
+// Stack words belong to whichever frame put them there, red zones of the address checker included.
+__attribute__((no_sanitize("address"))) DWORD_PTR ReadStackWord(std::uintptr_t at) {
+  return *reinterpret_cast<const volatile DWORD_PTR*>(at);
+}
+
 BOOL WINAPI SymInitialize(HANDLE, LPCSTR, BOOL) {
   return TRUE;
 }
@@ -127,8 +132,7 @@ BOOL WINAPI StackWalk(DWORD, HANDLE, HANDLE, LPSTACKFRAME frame, PVOID, PREAD_PR
   bool bounded = StackBounds(low, high);
   for (int i = 0; i < 4; ++i) {
     std::uintptr_t at = current.cfa + static_cast<std::uintptr_t>(i) * sizeof(DWORD_PTR);
-    frame->Params[i] =
-        bounded && at >= low && at + sizeof(DWORD_PTR) <= high ? *reinterpret_cast<const DWORD_PTR*>(at) : 0;
+    frame->Params[i] = bounded && at >= low && at + sizeof(DWORD_PTR) <= high ? ReadStackWord(at) : 0;
   }
   return TRUE;
 }
