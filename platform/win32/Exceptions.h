@@ -65,6 +65,8 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_F
 // Gives the calling thread the alternate stack its filter runs on (the threads of _beginthread
 // and the thread that sets the filter have one already).
 void KivoPrepareThreadForFaults();
+// Gives the stack back when the thread ends.
+void KivoReleaseThreadFaultStack();
 
 constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
 constexpr UINT SEM_NOGPFAULTERRORBOX = 0x0002;

@@ -19,7 +19,7 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> gFilter{nullptr};
 std::atomic<UINT> gErrorMode{0};
-thread_local bool tHasAlternateStack = false;
+thread_local void* tAlternateStack = nullptr;
 
 DWORD CodeOf(int signal, const siginfo_t* info, std::uintptr_t stackPointer) {
   switch (signal) {
@@ -138,7 +138,7 @@ void OnFault(int signal, siginfo_t* info, void* raw) {
 } // namespace
 
 void KivoPrepareThreadForFaults() {
-  if (tHasAlternateStack) {
+  if (tAlternateStack != nullptr) {
     return;
   }
   void* memory =
@@ -153,8 +153,18 @@ void KivoPrepareThreadForFaults() {
     munmap(memory, kAlternateStackSize);
     return;
   }
-  // The stack stays mapped for the life of the thread's last signal: never unmapped.
-  tHasAlternateStack = true;
+  tAlternateStack = memory;
+}
+
+void KivoReleaseThreadFaultStack() {
+  if (tAlternateStack == nullptr) {
+    return;
+  }
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  sigaltstack(&off, nullptr);
+  munmap(tAlternateStack, kAlternateStackSize);
+  tAlternateStack = nullptr;
 }
 
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {

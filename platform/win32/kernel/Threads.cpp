@@ -21,6 +21,7 @@ void* RunThread(void* raw) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
   KivoPrepareThreadForFaults();
   start->start(start->argument);
+  KivoReleaseThreadFaultStack();
   return nullptr;
 }
 
