@@ -103,9 +103,9 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       }
     } else if (wParam == 13 && (window->style & ES_MULTILINE) != 0) {
       text += "\r\n";
-    } else if (wParam >= 32) {
-      wchar_t typed[2] = {static_cast<wchar_t>(wParam), 0};
-      text += WideToUtf8(typed);
+    } else if (wParam >= 32 && wParam < 256) {
+      const char typed[2] = {static_cast<char>(wParam), 0}; // a byte of the ANSI code page
+      text += NarrowToUtf8(typed);
     }
     {
       std::lock_guard guard(GetState().lock);
