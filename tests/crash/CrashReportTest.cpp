@@ -200,6 +200,38 @@ TEST_F(CrashFolder, TheReportGoesToItsFileAndTheCrashWindowOffersOnlyClosing) {
   EXPECT_NE(boxes.back().text.find("[Close Now]"), std::string::npos);
 }
 
+TEST_F(CrashFolder, WithoutTheImageHelpLibraryFramePointersAndNoMapLookup) {
+  std::ofstream map("kivo.map", std::ios::binary);
+  for (int section = 1; section <= 9; ++section) {
+    map << " 000" << section << ":00000000       _SectionStart" << section
+        << "          00401000 f   a.obj\n";
+  }
+  map.close();
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+  record.ExceptionAddress = reinterpret_cast<PVOID>(&Kivo::ParseHexText);
+  CONTEXT context{};
+  context.Eip = reinterpret_cast<std::uintptr_t>(&Kivo::ParseHexText);
+  EXCEPTION_POINTERS pointers{&record, &context};
+  char pc[32];
+  std::snprintf(pc, sizeof(pc), "\r\n%08lX  00000000  ", static_cast<unsigned long>(context.Eip));
+
+  setenv("KIVO_HIDE_MODULES", "imagehlp.dll", 1);
+  EXPECT_FALSE(Kivo::LoadDebugHelp());
+  Kivo::FreeDebugHelp();
+  Kivo::BuildCrashReport(&pointers);
+  unsetenv("KIVO_HIDE_MODULES");
+  std::string file = ReadFile("crash.txt");
+  EXPECT_NE(file.find(pc), std::string::npos) << file;
+  EXPECT_EQ(file.find("_SectionStart"), std::string::npos);
+  EXPECT_NE(file.find("Logical Address: 000"), std::string::npos);
+
+  Kivo::BuildCrashReport(&pointers);
+  file = ReadFile("crash.txt");
+  EXPECT_NE(file.find("Logical Address: _SectionStart"), std::string::npos) << file;
+  EXPECT_EQ(file.find(pc), std::string::npos);
+}
+
 // The parts of a multipart body, split at the boundary its request names.
 std::vector<std::string> PartsOf(const std::string& request, std::string* boundary) {
   const std::string key = "boundary=";
