@@ -129,6 +129,9 @@ public:
   virtual void StartApp();
   virtual void EnterCrashMode();
   virtual std::string GetCrashInfoText();
+  // A file to send with a crash report, and extra fields of its upload form; none in the engine.
+  virtual std::string GetCrashUploadFileName() { return {}; }
+  virtual std::map<std::string, std::string> GetCrashFormFields() { return {}; }
   virtual bool MayRestoreWindow() { return !windowDisabled; }
   virtual bool InterceptKeyDown(int, bool, bool) { return false; }
   virtual bool FilterSystemChar(int) { return false; }
