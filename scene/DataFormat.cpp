@@ -13,8 +13,8 @@ int CountIntegerConversions(const std::string& format) {
     if (i < format.size() && format[i] == '%') {
       continue;
     }
-    while (i < format.size() && (format[i] == '-' || format[i] == '+' || format[i] == ' ' || format[i] == '0' ||
-                                 format[i] == '#')) {
+    while (i < format.size() && (format[i] == '-' || format[i] == '+' || format[i] == ' ' ||
+                                 format[i] == '0' || format[i] == '#')) {
       ++i;
     }
     // Widths up to two digits; no '*', precision or length modifiers.
@@ -25,7 +25,8 @@ int CountIntegerConversions(const std::string& format) {
       return -1;
     }
     const char conversion = format[i];
-    if (conversion != 'd' && conversion != 'i' && conversion != 'u' && conversion != 'x' && conversion != 'X') {
+    if (conversion != 'd' && conversion != 'i' && conversion != 'u' && conversion != 'x' &&
+        conversion != 'X') {
       return -1;
     }
     ++count;

@@ -193,7 +193,8 @@ void sObjEditBox::Draw(Kivo::Graphics* g) {
     }
     g->DrawString(text, x, y);
   }
-  g->FillRect3D(TruncateToInt(lu.x + static_cast<float>(caretX)), TruncateToInt(lu.y), caretWidth, caretHeight);
+  g->FillRect3D(TruncateToInt(lu.x + static_cast<float>(caretX)), TruncateToInt(lu.y), caretWidth,
+                caretHeight);
 }
 
 KIVO_REGISTER_OBJECT_KIND(8, sObjEditBox)

@@ -100,8 +100,9 @@ void sObjListbox::SelectByText(std::string text) {
 }
 
 const char* sObjListbox::GetSelectedText() {
-  return selected >= 0 && selected < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(selected)].c_str()
-                                                                      : "";
+  return selected >= 0 && selected < static_cast<int>(items.size())
+             ? items[static_cast<std::size_t>(selected)].c_str()
+             : "";
 }
 
 int sObjListbox::FindItem(std::string text) {

@@ -8,7 +8,7 @@ class sObjProgress : public sObj {
 public:
   // A bar without "_fSpeed" shows its target at once.
   float speed = 1.0f;
-  Kivo::Image* barImage = nullptr;  // resource images, not owned
+  Kivo::Image* barImage = nullptr; // resource images, not owned
   Kivo::Image* backImage = nullptr;
   sObjSprite slider;
   float target = 0.0f;

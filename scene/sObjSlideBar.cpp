@@ -66,7 +66,8 @@ void sObjSlideBar::ApplyProperties() {
   }
   halfItemWidth = itemWidth / 2.0f;
   halfItemHeight = itemHeight / 2.0f;
-  const float length = orientation == 0 ? quad.corners[2].x - quad.corners[0].x : quad.corners[2].y - quad.corners[0].y;
+  const float length =
+      orientation == 0 ? quad.corners[2].x - quad.corners[0].x : quad.corners[2].y - quad.corners[0].y;
   step = length / static_cast<float>(visibleCount);
   UpdateCenter();
 }
@@ -231,7 +232,8 @@ bool sObjSlideBar::OnMouseDown(int x, int y, int clickCode) {
   }
   int found = -1;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (IsItemInside(items[i]) && IsPointInQuad(items[i].quad, static_cast<float>(x), static_cast<float>(y))) {
+    if (IsItemInside(items[i]) &&
+        IsPointInQuad(items[i].quad, static_cast<float>(x), static_cast<float>(y))) {
       found = static_cast<int>(i);
       break;
     }
