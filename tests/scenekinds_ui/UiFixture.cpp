@@ -7,6 +7,7 @@
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/host/Host.h"
 #include "platform/win32/kernel/Clock.h"
+#include "platform/win32/user/TextEncoding.h"
 #include "platform/win32/user/WindowHost.h"
 #include "platform/win32/Windows.h"
 #include "render/DDInterface.h"
@@ -176,6 +177,8 @@ void UiApp::SetUp() {
   ASSERT_TRUE(app.IsHardware3DOn());
   app.messageQueue.clear();
 
+  // The game's texts, and so what the player types, are in the Cyrillic code page.
+  ASSERT_TRUE(Kivo::User::SetTypedTextCodePage(1251));
   font = MakeBlockFont();
   BindFontId(kTestFontId, font.get());
   widget.Resize(0, 0, 800, 600);
@@ -191,6 +194,7 @@ void UiApp::TearDown() {
   CloseDataArchive();
   gResourceRecords.clear();
   BindFontId(kTestFontId, nullptr);
+  Kivo::User::SetTypedTextCodePage(1252);
   app.ShutdownApp();
   KivoClock::UseRealTime();
   std::filesystem::current_path(previousFolder);
