@@ -1,0 +1,13 @@
+// Pictures drawn from recipes: a small drawing language over cairo (shapes, gradients, outlines,
+// text, macros), rendered into a PNG with alpha.
+#pragma once
+
+#include <string>
+
+namespace picmaker {
+
+// Renders the recipe text into `pngPath`. False with "file:line: reason" in `error`.
+bool RenderPicture(const std::string& recipe, const std::string& recipeName, const std::string& pngPath,
+                   std::string& error);
+
+} // namespace picmaker
