@@ -31,7 +31,7 @@ enum Corner { LU = 0, RU = 1, RD = 2, LD = 3 };
 
 void sObjBaloon::ApplyProperties() {
   const std::pair<const char*, Kivo::Image**> images[] = {
-      {"_keyImgLU", &cornerLU}, {"_keyImgRU", &cornerRU}, {"_keyImgRD", &cornerRD},
+      {"_keyImgLU", &cornerLU}, {"_keyImgRU", &cornerRU},       {"_keyImgRD", &cornerRD},
       {"_keyImgLD", &cornerLD}, {"_keyImgHR", &edgeHorizontal}, {"_keyImgVR", &edgeVertical},
       {"_keyImgArr", &arrow},   {"_keyImgFon", &background},
   };
@@ -270,7 +270,7 @@ void sObjBaloon::FitToImage() {
 
 void sObjBaloon::ReleaseResources() {
   const std::pair<const char*, Kivo::Image**> images[] = {
-      {"_keyImgLU", &cornerLU}, {"_keyImgRU", &cornerRU}, {"_keyImgRD", &cornerRD},
+      {"_keyImgLU", &cornerLU}, {"_keyImgRU", &cornerRU},       {"_keyImgRD", &cornerRD},
       {"_keyImgLD", &cornerLD}, {"_keyImgHR", &edgeHorizontal}, {"_keyImgVR", &edgeVertical},
       {"_keyImgArr", &arrow},   {"_keyImgFon", &background},
   };
