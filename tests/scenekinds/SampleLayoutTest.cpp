@@ -222,7 +222,9 @@ TEST_F(SampleLayout, EveryKindShowsWhereItShouldAfterThreeSeconds) {
   Kivo::KivoAppBase app;
   app.width = 800;
   app.height = 600;
-  Kivo::DDInterface display(&app);
+  // The application owns its display and deletes it.
+  app.display = new Kivo::DDInterface(&app);
+  Kivo::DDInterface& display = *app.display;
   HWND window = Kivo::test::MakeWindow(0, 0, 800, 600);
   display.mIs3D = true;
   const int code = display.InitDisplay(window, true);
@@ -230,7 +232,6 @@ TEST_F(SampleLayout, EveryKindShowsWhereItShouldAfterThreeSeconds) {
     GTEST_SKIP() << display.mErrorText;
   }
   ASSERT_EQ(code, Kivo::DDInterface::RESULT_OK) << display.mErrorText;
-  app.display = &display;
   Kivo::SysFont font("DejaVu Sans", 16, true);
   BindFontId(4, &font);
   BindSoundId(9, 7);
@@ -307,5 +308,8 @@ TEST_F(SampleLayout, EveryKindShowsWhereItShouldAfterThreeSeconds) {
     }
   }
   EXPECT_GT(light, 20) << "the balloon's text";
+  // The pictures go before the display they were made for.
+  DeleteScene(mScene);
+  CloseDataArchive();
   DestroyWindow(window);
 }
