@@ -133,6 +133,15 @@ void sObjSprite::Update(int updateCount) {
 }
 
 void sObjSprite::DrawCel(Kivo::Graphics* g, const sQuad& target) {
+  if (image->mCelColumns < 1 || image->mCelRows < 1) {
+    // A grid without cels has no texture coordinates to draw with.
+    if (!mReportedBadCel) {
+      mReportedBadCel = true;
+      Kivo::DebugPrint("sprite \"%s\": its picture has a grid of %d x %d cels; nothing is drawn\n",
+                       name.c_str(), image->mCelColumns, image->mCelRows);
+    }
+    return;
+  }
   if (!mReportedBadCel &&
       (celColumn < 1 || celColumn > image->mCelColumns || celRow < 1 || celRow > image->mCelRows)) {
     mReportedBadCel = true;
