@@ -72,11 +72,12 @@ unsigned char MuLaw(std::int16_t pcm) {
 
 void Au(const Rendered& sound, std::vector<unsigned char>& out) {
   PutTag(out, ".snd");
-  PutBE(out, 24);
+  PutBE(out, 28); // the header and four bytes of empty annotation
   PutBE(out, static_cast<std::uint32_t>(sound.samples.size()));
   PutBE(out, 1); // mu-law
   PutBE(out, static_cast<std::uint32_t>(sound.rate));
   PutBE(out, 1);
+  PutBE(out, 0);
   for (float s : sound.samples) {
     out.push_back(MuLaw(Pcm16(s)));
   }
