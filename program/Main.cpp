@@ -1,18 +1,30 @@
-// The program's entry point. Until the game exists it runs the test screen.
+// The game's entry point: one application object, initialised, run until the program ends and
+// destroyed, which saves the profiles.
+#include "game/GameApp.h"
+#include "game/GameGlobals.h"
 #include "platform/host/Host.h"
 #include "platform/win32/Windows.h"
-#include "program/TestApp.h"
 
 #include <memory>
+
+namespace {
+
+int WinMain(HINSTANCE instance) {
+  gArrowCursor = LoadCursorA(nullptr, IDC_ARROW);
+  auto app = std::make_unique<Kivo::GameApp>();
+  app->instanceHandle = instance;
+  app->InitApp();
+  app->StartApp();
+  app.reset();
+  return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
   KivoSetCommandLine(argc, argv);
   // Before anything is read or written: without a display the program ends here with a message.
   Kivo::GetHost();
   KivoHandleCloseSignals(true);
-  auto app = std::make_unique<TestApp>();
-  app->InitApp();
-  app->StartApp();
-  app.reset();
-  return 0;
+  return WinMain(GetModuleHandleA(nullptr));
 }

@@ -2,8 +2,8 @@
 // would while StartApp runs its loop: a click on the button opens the dialog, a click on its OK
 // closes it, Alt+Enter goes to full screen and back, and closing the window ends the run in order and keeps
 // the settings.
-#include "program/TestApp.h"
-#include "program/TestScreen.h"
+#include "program/testscreen/TestApp.h"
+#include "program/testscreen/TestScreen.h"
 
 #include "framework/Dialog.h"
 #include "framework/DialogButton.h"

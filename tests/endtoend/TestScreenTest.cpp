@@ -1,6 +1,6 @@
 // The test screen inside a widget manager that draws into a memory image: what it shows, that
 // it moves every update, and that its button opens a modal dialog whose OK closes it.
-#include "program/TestScreen.h"
+#include "program/testscreen/TestScreen.h"
 
 #include "framework/ButtonWidget.h"
 #include "framework/Dialog.h"

@@ -1,6 +1,6 @@
-# The program's files but its entry point, built here a second time.
-file(GLOB endtoend_program_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/program/*.cpp)
-list(FILTER endtoend_program_sources EXCLUDE REGEX "/Main\\.cpp$")
+# The test screen's files but its entry point, built here a second time.
+file(GLOB endtoend_program_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/program/testscreen/*.cpp)
+list(FILTER endtoend_program_sources EXCLUDE REGEX "/TestScreenMain\\.cpp$")
 target_sources(${target} PRIVATE ${endtoend_program_sources})
 
 # The smoke run of the real program is no part of the test program: it is a script with its own

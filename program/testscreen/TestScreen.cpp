@@ -1,10 +1,10 @@
-#include "program/TestScreen.h"
+#include "program/testscreen/TestScreen.h"
 
 #include "framework/ButtonWidget.h"
 #include "framework/Dialog.h"
 #include "framework/KivoAppBase.h"
 #include "platform/d3d7/D3D7.h"
-#include "program/TestImageFont.h"
+#include "program/testscreen/TestImageFont.h"
 #include "render/Graphics.h"
 #include "render/ImageFont.h"
 #include "render/MemoryImage.h"

@@ -1,7 +1,7 @@
-#include "program/TestApp.h"
+#include "program/testscreen/TestApp.h"
 
 #include "framework/WidgetManager.h"
-#include "program/TestScreen.h"
+#include "program/testscreen/TestScreen.h"
 
 TestApp::TestApp() {
   width = 800;

@@ -1,4 +1,4 @@
-#include "program/TestImageFont.h"
+#include "program/testscreen/TestImageFont.h"
 
 #include "render/FontData.h"
 #include "render/ImageFont.h"

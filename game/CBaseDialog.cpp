@@ -1,0 +1,157 @@
+#include "game/CBaseDialog.h"
+
+#include "framework/WidgetManager.h"
+#include "game/CBaseMenu.h"
+#include "game/GameApp.h"
+#include "game/ResourceIds.h"
+#include "render/Graphics.h"
+#include "scene/DataArchive.h"
+#include "scene/sObj.h"
+
+namespace Kivo {
+
+CBaseDialog::CBaseDialog(const std::string& layoutName, DialogId id, Widget* parentWidget)
+    : Dialog(nullptr, nullptr, id, true, "", "", "", 2), dialogId(id), parent(parentWidget) {
+  mClip = false;
+  LoadScene(layoutName, scene);
+  BindAnimationEvents(scene);
+}
+
+CBaseDialog::~CBaseDialog() {
+  DeleteScene(scene);
+}
+
+sObj* CBaseDialog::FocusChild() const {
+  return scene.empty() ? nullptr : scene[0]->focusChild;
+}
+
+void CBaseDialog::Show(Widget* opener) {
+  gGameApp->AddDialogWithId(dialogId, this);
+  Resize(0, 0, gGameApp->width, gGameApp->height);
+  fader.Start(&scene, this, true, dimAlpha);
+  if (auto* screen = dynamic_cast<CBaseMenu*>(opener); screen != nullptr) {
+    if (sObj* focus = screen->scene.empty() ? nullptr : screen->scene[0]->focusChild; focus != nullptr) {
+      focus->OnMouseMove(-100, -100);
+    }
+  }
+}
+
+void CBaseDialog::Close() {
+  Widget* focusTo = parent;
+  WidgetManager* manager = mManager;
+  gGameApp->CloseDialog(dialogId);
+  if (focusTo != nullptr && manager != nullptr) {
+    manager->SetFocus(focusTo);
+  }
+}
+
+void CBaseDialog::Resize(int x, int y, int width, int height) {
+  Dialog::Resize(x, y, width, height);
+  if (mManager != nullptr) {
+    mManager->SetFocus(this);
+  }
+}
+
+void CBaseDialog::OnAttach(WidgetManager* manager) {
+  Widget::OnAttach(manager);
+  int i = 0;
+  for (sObj* object : scene) {
+    object->SetIndex(i++);
+    object->SetListener(this);
+    object->TakeFocus();
+  }
+}
+
+void CBaseDialog::OnDetach(WidgetManager* manager) {
+  Widget::OnDetach(manager);
+}
+
+void CBaseDialog::Update() {
+  for (sObj* object : scene) {
+    object->Update(mUpdateCounter);
+  }
+  fader.Update();
+  Widget::Update();
+  Invalidate();
+}
+
+void CBaseDialog::Draw(Graphics* g) {
+  g->SetColor(Color(0, 0, 0, fader.backgroundAlpha));
+  g->FillRect(0, 0, gGameApp->width, gGameApp->height);
+  if (fader.IsActive()) {
+    fader.ApplyAlpha();
+  }
+  DrawSceneObjects(g, scene);
+}
+
+void CBaseDialog::OnKeyChar(char character) {
+  for (sObj* object : scene) {
+    object->OnKeyChar(character);
+  }
+  Invalidate();
+}
+
+void CBaseDialog::OnKeyDown(int key) {
+  for (sObj* object : scene) {
+    object->OnKeyDown(key);
+  }
+  Invalidate();
+}
+
+void CBaseDialog::OnKeyUp(int key) {
+  for (sObj* object : scene) {
+    object->OnKeyUp(key);
+  }
+  Invalidate();
+}
+
+void CBaseDialog::OnMouseMove(int x, int y) {
+  for (sObj* object : scene) {
+    object->OnMouseMove(x, y);
+  }
+  Invalidate();
+}
+
+void CBaseDialog::OnMouseDrag(int x, int y) {
+  CBaseDialog::OnMouseMove(x, y);
+}
+
+// The dialog part's own buttons and dragging are never used.
+void CBaseDialog::OnMouseDown(int, int, int, int) {}
+void CBaseDialog::OnMouseUp(int, int, int, int) {}
+
+void CBaseDialog::OnMouseDownCode(int x, int y, int clickCode) {
+  Invalidate();
+  if (sObj* focus = FocusChild(); focus != nullptr) {
+    focus->OnMouseDown(x, y, clickCode);
+  }
+}
+
+void CBaseDialog::OnMouseUpCode(int x, int y, int clickCode) {
+  Invalidate();
+  if (sObj* focus = FocusChild(); focus != nullptr) {
+    focus->OnMouseUp(x, y, clickCode);
+  }
+}
+
+void CBaseDialog::OnMouseWheel(int delta) {
+  if (sObj* focus = FocusChild(); focus != nullptr) {
+    focus->OnMouseWheel(0, 0, delta);
+  }
+  Invalidate();
+}
+
+void CBaseDialog::OnButtonPressed(std::string buttonName) {
+  if (!pressedName.empty()) {
+    return;
+  }
+  gGameApp->PlaySound(SoundById(Kivo::kSoundBtnClk));
+  pressedName = buttonName;
+  fader.Start(&scene, this, false, dimAlpha);
+}
+
+void CBaseDialog::OnDialogResult(std::string) {
+  Close();
+}
+
+} // namespace Kivo

@@ -1,0 +1,22 @@
+// The main menu: greets the current player and opens the dialogs; asks for a name by itself
+// while no profile exists.
+#pragma once
+
+#include "game/CBaseMenu.h"
+
+namespace Kivo {
+
+class CMainMenu : public CBaseMenu {
+public:
+  bool nameDialogPending = false;
+  std::string welcomeBase;
+
+  explicit CMainMenu(const std::string& layoutName);
+
+  void UpdateWelcomeText();
+  void OnAttach(WidgetManager* manager) override;
+  void Update() override;
+  void OnButtonPressed(std::string buttonName) override;
+};
+
+} // namespace Kivo

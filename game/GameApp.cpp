@@ -1,0 +1,368 @@
+#include "game/GameApp.h"
+
+#include "audio/MusicInterface.h"
+#include "framework/WidgetManager.h"
+#include "game/CBaseMenu.h"
+#include "game/CFade.h"
+#include "game/CLoadingMenuGame.h"
+#include "game/CMainMenu.h"
+#include "game/CMenuWin.h"
+#include "game/CSplashMenu.h"
+#include "render/DDInterface.h"
+#include "resources/ResourceManager.h"
+#include "scene/DataArchive.h"
+#include "scene/GameDataTables.h"
+#include "scene/GameRandom.h"
+#include "scene/IniReader.h"
+#include "scene/PlayerProfiles.h"
+#include "scene/ResourceRecord.h"
+#include "scene/sObjMain.h"
+#include "scene/sObjProgress.h"
+#include "scene/TextTable.h"
+
+#include <cstdio>
+#include <map>
+
+namespace Kivo {
+
+namespace {
+
+constexpr const char* kSettingsFile = "settings.ini";
+constexpr const char* kMapFile = "data\\images\\map\\map.ini";
+constexpr const char* kArchiveFile = "data\\data.dtm";
+
+std::map<int, GameApp::ScreenMaker>& ScreenMakers() {
+  static std::map<int, GameApp::ScreenMaker> makers;
+  return makers;
+}
+
+GameApp::LevelMaker& LevelScreenMaker() {
+  static GameApp::LevelMaker maker;
+  return maker;
+}
+
+// Set by the constructor, reported once the window exists.
+std::string gStartError;
+
+void SetBar(float value) {
+  if (gLoadingBar != nullptr) {
+    gLoadingBar->SetTarget(value);
+  }
+  if (gGameApp != nullptr) {
+    if (CBaseMenu* screen = gGameApp->ScreenAt(kScreenLoading); screen != nullptr) {
+      screen->Invalidate();
+    }
+  }
+}
+
+} // namespace
+
+void GameApp::RegisterScreen(int type, ScreenMaker maker) {
+  ScreenMakers()[type] = std::move(maker);
+}
+
+void GameApp::RegisterLevelScreen(LevelMaker maker) {
+  LevelScreenMaker() = std::move(maker);
+}
+
+GameApp::GameApp() {
+  projectionMatrix.SetZero();
+  worldMatrix.SetZero();
+  viewMatrix.SetZero();
+  gStartError.clear();
+  if (!OpenDataArchive()) {
+    gStartError = std::string("The game data file \"") + kArchiveFile + "\" is missing or damaged.";
+  } else if (!LoadScene("Main", mainScene) || mainScene.empty() ||
+             (gMainObject = dynamic_cast<sObjMain*>(mainScene[0])) == nullptr) {
+    gStartError =
+        std::string("The game data file \"") + kArchiveFile + "\" has no configuration object \"Main\".";
+  }
+  gCodePage = 1251;
+  ReadIniInt(kSettingsFile, "main", "code_page", gCodePage);
+  textCodePage = static_cast<unsigned>(gCodePage);
+  if (gStartError.empty() && !LoadTexts(static_cast<UINT>(gCodePage))) {
+    gStartError = std::string("The text table \"") + kTextsPath + "\" is missing or damaged.";
+  }
+  if (gMainObject != nullptr) {
+    width = gMainObject->windowWidth;
+    height = gMainObject->windowHeight;
+    productName = gMainObject->gameName;
+    productVersion = gMainObject->version;
+  } else {
+    width = 800;
+    height = 600;
+    productName = "Kivo";
+  }
+  title = productName + " - " + productVersion;
+  registryKey = productName;
+  viewMatrix.SetIdentity();
+  worldMatrix.SetIdentity();
+  projectionMatrix.SetIdentity();
+  projectionMatrix.SetOrtho(static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f);
+}
+
+GameApp::~GameApp() {
+  AwaitLoadingThread();
+  DeleteScene(mainScene);
+  CloseDataArchive();
+  DeleteAllScreens();
+  if (fader != nullptr) {
+    if (widgetManager != nullptr) {
+      widgetManager->RemoveWidget(fader.get());
+    }
+    fader.reset();
+  }
+  if (gCurrentProfile != nullptr && windowed == gOptFullScreen) {
+    gOptFullScreen = !windowed;
+    gCurrentProfile->fullScreen = gOptFullScreen ? 1 : 0;
+  }
+  CloseProfiles();
+  ClearGameData();
+  ReleaseIniCache();
+  if (resourceManager != nullptr) {
+    resourceManager->UnloadGroup("");
+  }
+  if (gArrowCursor != nullptr) {
+    DestroyCursor(gArrowCursor);
+    gArrowCursor = nullptr;
+  }
+  gMainObject = nullptr;
+  gLoadingBar = nullptr;
+  if (gGameApp == this) {
+    gGameApp = nullptr;
+  }
+}
+
+void GameApp::InitApp() {
+  KivoAppBase::InitApp();
+  gGameApp = this;
+  if (!gStartError.empty()) {
+    shutdownRequested = true;
+    ShowErrorBox(gStartError);
+    HardExit(1);
+  }
+  LoadGameData("data.dat");
+  if (LoadProfiles(kProfileFileName) && gCurrentProfile != nullptr) {
+    gOptFullScreen = gCurrentProfile->fullScreen != 0;
+    gOptCustomCursors = gCurrentProfile->customCursors != 0;
+    SetMusicVolume(gCurrentProfile->musicVolume);
+    SetSfxVolume(gCurrentProfile->soundVolume);
+  } else {
+    gOptFullScreen = true;
+    gOptCustomCursors = true;
+    gOptHardware3D = true;
+    SetMusicVolume(0.5);
+    SetSfxVolume(0.7);
+  }
+  SwitchScreenMode(!gOptFullScreen, gOptHardware3D, false);
+  LoadHighScores("highscore.dat");
+  SeedRand(GetTickCount() * 12345u);
+
+  fader = std::make_unique<CFade>();
+  fader->Resize(0, 0, width, height);
+  widgetManager->AddWidget(fader.get());
+
+  ParseResourceManifest("data/data.xml");
+  if (!resourceManager->LoadGroup("Loading") || !BindLoadingResources(resourceManager)) {
+    shutdownRequested = true;
+    ReportResourceError(true);
+    return;
+  }
+  fader->state = FadingIn;
+  fader->deleteIndex = -1;
+  fader->targetScreen = kScreenSplash;
+  if (screens[kScreenSplash] == nullptr) {
+    screens[kScreenSplash] = new CSplashMenu("mnSplash");
+    screens[kScreenSplash]->Resize(0, 0, width, height);
+    widgetManager->AddWidget(screens[kScreenSplash]);
+  }
+  widgetManager->BringToFront(fader.get());
+
+  gBannerView.SetIdentity();
+  gBannerWorld = gBannerView;
+  gBannerProjection = gBannerView;
+  gBannerProjection.SetPerspective(static_cast<float>(width), static_cast<float>(height), 1.0f, 10.0f);
+  gBannerView.SetLookAt(sVector3{0.0f, 0.0f, -1.0f}, sVector3{0.0f, 0.0f, 0.0f}, sVector3{0.0f, 1.0f, 0.0f});
+}
+
+void GameApp::LoadContent() {
+  SetBar(0.2f);
+  gMapStages = ReadMapStages(kMapFile);
+  PreloadResources(0.2f, 0.4f, [](float value) { SetBar(value); });
+  SetBar(0.5f);
+  SetBar(0.55f);
+  resourceManager->BeginGroupLoad("Game");
+  const int sounds = resourceManager->CountGroupSounds("Game");
+  while (resourceManager->LoadNextEntry()) {
+    const int done = ++completedLoadingTasks;
+    if (shutdownRequested || quitting) {
+      return;
+    }
+    SetBar(0.5f + 0.3f * static_cast<float>(done) / static_cast<float>(sounds > 0 ? sounds : 1));
+  }
+  if (resourceManager->HasFailed() || !BindGameResources(resourceManager)) {
+    ReportResourceError(false);
+    shutdownRequested = true;
+    return;
+  }
+  LoadDialogTexts(static_cast<UINT>(gCodePage));
+  for (int i = 1; i <= 8; ++i) {
+    GetResImage("card" + std::to_string(i));
+  }
+  gMusicLevels = ReadMusicLevels(kSettingsFile);
+  if (musicInterface != nullptr) {
+    for (int track = 0; track < kMusicTracks; ++track) {
+      if (!musicInterface->LoadSong(track, MusicTrackFile(track))) {
+        std::string line = std::string("Music track not loaded: ") + MusicTrackFile(track) + "\n";
+        OutputDebugStringA(line.c_str());
+      }
+    }
+  }
+  SetBar(1.0f);
+  if (musicInterface != nullptr) {
+    musicInterface->FadeSongIn(0, 0, 0.02, true);
+  }
+}
+
+void GameApp::OnContentLoaded() {
+  if (shutdownRequested) {
+    return;
+  }
+  if (Image* cursor = GetResImage("cust_cursor"); cursor != nullptr) {
+    for (int i = 0; i < 4; ++i) {
+      cursorImages[i] = cursor;
+    }
+    if (display != nullptr) {
+      display->SetSoftwareCursorImage(cursor);
+    }
+  }
+  EnableCustomCursors(gOptCustomCursors);
+  gLoadingState = 1;
+}
+
+void GameApp::OnAppActivated() {
+  if (CBaseMenu* level = screens[kScreenLevel]; level != nullptr) {
+    level->SetPaused(false);
+  }
+}
+
+void GameApp::OnAppDeactivated() {
+  if (CBaseMenu* level = screens[kScreenLevel]; level != nullptr) {
+    level->SetPaused(true);
+  }
+}
+
+CBaseMenu* GameApp::ScreenAt(int type) const {
+  return type >= 0 && type < kScreenSlots ? screens[static_cast<std::size_t>(type)] : nullptr;
+}
+
+void GameApp::FadeToScreen(int type, int indexToDelete, int param) {
+  fader->targetScreen = type;
+  fader->deleteIndex = indexToDelete;
+  fader->param = param;
+  widgetManager->BringToFront(fader.get());
+  fader->state = FadingOut;
+}
+
+void GameApp::SwitchScreen(int type, int indexToDelete, int param) {
+  (void)param;
+  if (indexToDelete >= 0 && indexToDelete < kScreenSlots && screens[indexToDelete] != nullptr) {
+    widgetManager->RemoveWidget(screens[indexToDelete]);
+    delete screens[indexToDelete];
+    screens[indexToDelete] = nullptr;
+  }
+  if (type == kScreenQuit) {
+    ShutdownApp();
+    return;
+  }
+  if (type < 0 || type >= kScreenSlots) {
+    return;
+  }
+  if (screens[type] == nullptr) {
+    CBaseMenu* created = nullptr;
+    int slot = type;
+    switch (type) {
+    case kScreenLoading:
+      created = new CLoadingMenuGame("mnLoading");
+      break;
+    case kScreenMainMenu:
+      created = new CMainMenu("mnMainMenu");
+      break;
+    case kScreenSplash:
+      created = new CSplashMenu("mnSplash");
+      break;
+    case kScreenWin:
+      created = new CMenuWin("mnWin");
+      break;
+    case kScreenLevel:
+      if (CreateLevelScreen()) {
+        created = screens[kScreenLevel];
+      }
+      break;
+    default:
+      if (auto maker = ScreenMakers().find(type); maker != ScreenMakers().end()) {
+        created = maker->second(*this);
+      }
+      break;
+    }
+    if (created == nullptr && type != kScreenLoading) {
+      // A screen this build cannot show (a missing level, a screen not made yet): the main menu.
+      slot = kScreenMainMenu;
+      if (screens[slot] == nullptr) {
+        created = new CMainMenu("mnMainMenu");
+      }
+    }
+    if (created != nullptr) {
+      screens[slot] = created;
+      created->Resize(0, 0, width, height);
+      widgetManager->AddWidget(created);
+    }
+    if (type == kScreenLoading) {
+      LaunchLoadingThread();
+    }
+  }
+  widgetManager->BringToFront(fader.get());
+}
+
+bool GameApp::CreateLevelScreen() {
+  if (gCurrentProfile == nullptr || !LevelScreenMaker()) {
+    return false;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "Level_%d_%d_%d", gCurrentProfile->stage + 1,
+                gCurrentProfile->location + 1, gCurrentProfile->levelsDone + 1);
+  if (!HasScene(name)) {
+    return false;
+  }
+  CBaseMenu* level = LevelScreenMaker()(*this, name);
+  if (level == nullptr) {
+    return false;
+  }
+  screens[kScreenLevel] = level;
+  if (musicInterface != nullptr) {
+    musicInterface->FadeSongOut(0, true, 0.1);
+  }
+  return true;
+}
+
+void GameApp::DeleteAllScreens() {
+  for (CBaseMenu*& screen : screens) {
+    if (screen != nullptr) {
+      if (widgetManager != nullptr) {
+        widgetManager->RemoveWidget(screen);
+      }
+      delete screen;
+      screen = nullptr;
+    }
+  }
+}
+
+void GameApp::PlayMusicTrack(int track) {
+  if (musicInterface == nullptr || musicInterface->IsSongPlaying(track)) {
+    return;
+  }
+  musicInterface->FadeAllOut(true, 0.1);
+  musicInterface->FadeSongIn(track, 0, 0.005, true);
+}
+
+} // namespace Kivo

@@ -1,0 +1,18 @@
+// The entry point of the engine test screen, a separate program beside the game.
+#include "platform/host/Host.h"
+#include "platform/win32/Windows.h"
+#include "program/testscreen/TestApp.h"
+
+#include <memory>
+
+int main(int argc, char** argv) {
+  KivoSetCommandLine(argc, argv);
+  // Before anything is read or written: without a display the program ends here with a message.
+  Kivo::GetHost();
+  KivoHandleCloseSignals(true);
+  auto app = std::make_unique<TestApp>();
+  app->InitApp();
+  app->StartApp();
+  app.reset();
+  return 0;
+}
