@@ -1,8 +1,8 @@
 #include "game/CFade.h"
 
 #include "framework/WidgetManager.h"
-#include "game/GameApp.h"
 #include "game/CBaseMenu.h"
+#include "game/GameApp.h"
 #include "game/GameGlobals.h"
 #include "render/Graphics.h"
 

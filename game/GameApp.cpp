@@ -8,6 +8,7 @@
 #include "game/CMainMenu.h"
 #include "game/CMenuWin.h"
 #include "game/CSplashMenu.h"
+#include "platform/win32/user/TextEncoding.h"
 #include "render/DDInterface.h"
 #include "resources/ResourceManager.h"
 #include "scene/DataArchive.h"
@@ -69,6 +70,9 @@ GameApp::GameApp() {
   projectionMatrix.SetZero();
   worldMatrix.SetZero();
   viewMatrix.SetZero();
+}
+
+void GameApp::LoadConfiguration() {
   gStartError.clear();
   if (!OpenDataArchive()) {
     gStartError = std::string("The game data file \"") + kArchiveFile + "\" is missing or damaged.";
@@ -80,6 +84,8 @@ GameApp::GameApp() {
   gCodePage = 1251;
   ReadIniInt(kSettingsFile, "main", "code_page", gCodePage);
   textCodePage = static_cast<unsigned>(gCodePage);
+  // What the player types arrives in the texts' code page.
+  User::SetTypedTextCodePage(static_cast<unsigned>(gCodePage));
   if (gStartError.empty() && !LoadTexts(static_cast<UINT>(gCodePage))) {
     gStartError = std::string("The text table \"") + kTextsPath + "\" is missing or damaged.";
   }
@@ -134,6 +140,13 @@ GameApp::~GameApp() {
 }
 
 void GameApp::InitApp() {
+  // The configuration sets the window and the registry key, so it is read before the engine
+  // starts, from the folder the game runs in (its own, or -changedir).
+  if (!commandLineRead) {
+    ReadCommandLine();
+  }
+  _chdir(changeDirectory.c_str());
+  LoadConfiguration();
   KivoAppBase::InitApp();
   gGameApp = this;
   if (!gStartError.empty()) {

@@ -58,6 +58,8 @@ public:
   void PlayMusicTrack(int track);
   // Null for an empty slot or a number outside the slots.
   CBaseMenu* ScreenAt(int type) const;
+  // The scene archive, "Main", the code page and the text table; the window's size and names.
+  void LoadConfiguration();
 
   // Screens that later parts of the game add (map, level, story): a maker per screen number.
   using ScreenMaker = std::function<CBaseMenu*(GameApp&)>;

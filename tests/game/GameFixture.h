@@ -1,0 +1,47 @@
+// The whole game on the headless host with the virtual clock: started on a copy of the demo
+// data, driven through host input and engine updates, its frames read back.
+#pragma once
+
+#include "game/GameApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GameRun : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A copy of the demo data that a test may change.
+  void CopyData();
+  void Start();
+  // Ends the run as the program does: the destructor saves the profiles.
+  void Finish();
+
+  void Pump();
+  void Step(int updates = 1);
+  // Steps until the screen fader rests (or the limit runs out).
+  void StepUntilIdle(int limit = 400);
+  void StepUntilLoaded();
+  void Click(int x, int y, int button = 1);
+  void Type(const std::string& utf8);
+  void Key(int virtualKey);
+
+  void Frame();
+  std::uint32_t At(int x, int y) const;
+  // Mean of the red, green and blue of a rectangle.
+  double Brightness(int x, int y, int width, int height) const;
+  int ShownScreen() const; // the slot of the front-most screen that exists, 0 when none
+
+  std::filesystem::path data;
+  std::filesystem::path previousFolder;
+  std::unique_ptr<Kivo::GameApp> app;
+  std::vector<std::uint32_t> frame;
+  int frameWidth = 0;
+  int frameHeight = 0;
+};
