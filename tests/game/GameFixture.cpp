@@ -27,8 +27,8 @@ Kivo::HeadlessHost& Headless() {
 } // namespace
 
 void GameRun::SetUp() {
-  // A desktop of the game's size: full screen then maps the window one to one.
-  Headless().SetDesktopMode({800, 600, 32, 60});
+  // Larger than the game, so that it may run in a window; full screen scales it by 1.28.
+  Headless().SetDesktopMode({1024, 768, 32, 60});
   KivoClock::UseVirtualTime(100000);
   previousFolder = std::filesystem::current_path();
   CopyData();
@@ -120,7 +120,16 @@ Kivo::HostEvent MouseEvent(HWND hwnd, Kivo::HostEventType type, int x, int y, in
 
 } // namespace
 
-void GameRun::Click(int x, int y, int button) {
+POINT GameRun::ToWindow(int x, int y) const {
+  RECT client{};
+  GetClientRect(app->hwnd, &client);
+  return POINT{x * (client.right - client.left) / app->width, y * (client.bottom - client.top) / app->height};
+}
+
+void GameRun::Click(int gameX, int gameY, int button) {
+  const POINT at = ToWindow(gameX, gameY);
+  const int x = at.x;
+  const int y = at.y;
   KivoClock::Advance(2000);
   Headless().InjectEvent(MouseEvent(app->hwnd, Kivo::HostEventType::MouseMove, x, y, button));
   Pump();
@@ -159,7 +168,9 @@ void GameRun::Frame() {
   ASSERT_TRUE(Kivo::ReadWindowFrame(app->hwnd, frame, frameWidth, frameHeight));
 }
 
-std::uint32_t GameRun::At(int x, int y) const {
+std::uint32_t GameRun::At(int gameX, int gameY) const {
+  const int x = gameX * frameWidth / app->width;
+  const int y = gameY * frameHeight / app->height;
   if (x < 0 || y < 0 || x >= frameWidth || y >= frameHeight) {
     return 0;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/GameApp.h"
+#include "platform/win32/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,14 @@ protected:
   // Steps until the screen fader rests (or the limit runs out).
   void StepUntilIdle(int limit = 400);
   void StepUntilLoaded();
-  void Click(int x, int y, int button = 1);
+  // In the game's pixels, which full screen scales onto the desktop.
+  void Click(int gameX, int gameY, int button = 1);
+  POINT ToWindow(int x, int y) const;
   void Type(const std::string& utf8);
   void Key(int virtualKey);
 
   void Frame();
-  std::uint32_t At(int x, int y) const;
+  std::uint32_t At(int gameX, int gameY) const;
   // Mean of the red, green and blue of a rectangle.
   double Brightness(int x, int y, int width, int height) const;
   int ShownScreen() const; // the slot of the front-most screen that exists, 0 when none
