@@ -326,6 +326,9 @@ void GameApp::SwitchScreen(int type, int indexToDelete, int param) {
       }
     }
     if (created != nullptr) {
+      char line[64];
+      std::snprintf(line, sizeof line, "Screen %d shown\n", slot);
+      OutputDebugStringA(line);
       screens[slot] = created;
       created->Resize(0, 0, width, height);
       widgetManager->AddWidget(created);

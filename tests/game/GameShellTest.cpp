@@ -22,7 +22,7 @@ constexpr int kEnter = 0x0D;
 struct Spot {
   int x, y;
 };
-constexpr Spot kMenuWelcome{360, 110};
+constexpr Spot kMenuWelcome{400, 114};
 constexpr Spot kMenuOptions{400, 348};
 constexpr Spot kMenuExit{400, 488};
 constexpr Spot kDialogOk{400, 420};      // the name, credits and options dialogs' button
