@@ -1,6 +1,6 @@
 # The content tests read the data the build made in build/game/, and use the content tools'
 # libraries for their own small fixtures.
-target_link_libraries(test_content PRIVATE kivo_datacheck kivo_picmaker kivo_fontsheet kivo_synth)
+target_link_libraries(test_content PRIVATE kivo_datacheck kivo_scenec kivo_picmaker kivo_fontsheet kivo_synth)
 add_dependencies(test_content game_content)
 target_compile_definitions(test_content PRIVATE KIVO_GAME_DIR="${KIVO_GAME_DIR}")
 

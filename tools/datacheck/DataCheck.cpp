@@ -66,6 +66,7 @@ public:
     CheckResources();
     CheckLayouts();
     if (mApp != nullptr) {
+      CheckMain();
       CheckManifest();
       CheckMusicAndSplash();
       CheckMapAndMusicTable();
@@ -165,6 +166,22 @@ private:
         }
       }
     }
+  }
+
+  // The configuration object the game takes its window and names from before anything else.
+  void CheckMain() {
+    Scene scene;
+    if (!LoadScene("Main", scene) || scene.empty() || scene[0]->typeCode != 0) {
+      Fault("layout \"Main\" is missing or its first object is not the configuration object");
+      DeleteScene(scene);
+      return;
+    }
+    for (const char* key : {"_sNameGame", "_sVersion", "_iXRes", "_iYRes"}) {
+      if (GetProperty(scene[0], key).empty()) {
+        Fault(std::string("layout \"Main\" has no ") + key);
+      }
+    }
+    DeleteScene(scene);
   }
 
   // The manifest as the start-up reads it: both groups load and every identifier binds.
