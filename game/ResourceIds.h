@@ -18,23 +18,24 @@ inline constexpr ResourceId kLastSoundId = 52;
 inline constexpr ResourceId kNoResourceId = 53;
 
 // The identifiers in their order; each name is also the resource's id in the manifest.
+// clang-format off
 #define KIVO_FONT_RESOURCE_IDS(X)                                                                            \
-  X(FONT_GENERAL) X(FONT_GENERAL_BLACK) X(FONT_STAGE) X(FONT_TUTORIAL) X(FONT_TEXT) X(FONT_SMALL)
+  X(FONT_GENERAL) X(FONT_GENERAL_BLACK) X(FONT_STAGE) X(FONT_TUTORIAL) X(FONT_TEXT)                          \
+  X(FONT_SMALL)
 #define KIVO_SOUND_RESOURCE_IDS(X)                                                                           \
-  X(SOUND_BTN_CLK)                                                                                           \
-  X(SOUND_CHPOK) X(SOUND_DEFEAT) X(SOUND_FIND) X(SOUND_LEVELUP) X(SOUND_MISS) X(SOUND_TIMEUP)                \
-      X(SOUND_TIP_FULL) X(SOUND_TIP_USE) X(SOUND_CARD_FLIP) X(SOUND_COLLECTED) X(SOUND_CLOCK)                \
-          X(SOUND_ELECTRIC_RAZR) X(SOUND_ENERGY_UP) X(SOUND_SPRING) X(SOUND_GOOD_OBJECT) X(SOUND_OUT_SCREEN) \
-              X(SOUND_CHELK_SEIF) X(SOUND_RUCHKA_SEIF) X(SOUND_AKVA_HOR) X(SOUND_AKVA_VERT)                  \
-                  X(SOUND_AKVA_CHUPA) X(SOUND_AKVA_BURBULATOR) X(SOUND_DUSK) X(SOUND_QUEST_UNI)              \
-                      X(SOUND_QUEST_LOOSE) X(SOUND_QUEST_VASA_CAPUT) X(SOUND_QUEST_DOOR)                     \
-                          X(SOUND_QUES_VENTIL) X(SOUND_QUEST_WOOD_WHEEL) X(SOUND_QUEST_GAZPLITA)             \
-                              X(SOUND_EXPLOSION) X(SOUND_QUEST_KETTLER) X(SOUND_QUEST_BURBULAT)              \
-                                  X(SOUND_QUEST_VENTILATOR) X(SOUND_WHEIGHT) X(SOUND_KONVEER)                \
-                                      X(SOUND_QUEST_STONE) X(SOUND_QUEST_CANNON) X(SOUND_FONTAIN)            \
-                                          X(SOUND_QUEST_PLITA) X(SOUND_KAMIN) X(SOUND_WATERFALL)             \
-                                              X(SOUND_NATURE) X(SOUND_FISH) X(SOUND_ROCKET_TRESK)            \
-                                                  X(SOUND_APPLAUSE)
+  X(SOUND_BTN_CLK) X(SOUND_CHPOK) X(SOUND_DEFEAT) X(SOUND_FIND) X(SOUND_LEVELUP)                             \
+  X(SOUND_MISS) X(SOUND_TIMEUP) X(SOUND_TIP_FULL) X(SOUND_TIP_USE) X(SOUND_CARD_FLIP)                        \
+  X(SOUND_COLLECTED) X(SOUND_CLOCK) X(SOUND_ELECTRIC_RAZR) X(SOUND_ENERGY_UP)                                \
+  X(SOUND_SPRING) X(SOUND_GOOD_OBJECT) X(SOUND_OUT_SCREEN) X(SOUND_CHELK_SEIF)                               \
+  X(SOUND_RUCHKA_SEIF) X(SOUND_AKVA_HOR) X(SOUND_AKVA_VERT) X(SOUND_AKVA_CHUPA)                              \
+  X(SOUND_AKVA_BURBULATOR) X(SOUND_DUSK) X(SOUND_QUEST_UNI) X(SOUND_QUEST_LOOSE)                             \
+  X(SOUND_QUEST_VASA_CAPUT) X(SOUND_QUEST_DOOR) X(SOUND_QUES_VENTIL)                                         \
+  X(SOUND_QUEST_WOOD_WHEEL) X(SOUND_QUEST_GAZPLITA) X(SOUND_EXPLOSION)                                       \
+  X(SOUND_QUEST_KETTLER) X(SOUND_QUEST_BURBULAT) X(SOUND_QUEST_VENTILATOR) X(SOUND_WHEIGHT)                  \
+  X(SOUND_KONVEER) X(SOUND_QUEST_STONE) X(SOUND_QUEST_CANNON) X(SOUND_FONTAIN)                               \
+  X(SOUND_QUEST_PLITA) X(SOUND_KAMIN) X(SOUND_WATERFALL) X(SOUND_NATURE) X(SOUND_FISH)                       \
+  X(SOUND_ROCKET_TRESK) X(SOUND_APPLAUSE)
+// clang-format on
 
 // The identifiers by name, for code that needs the number: ResId::SOUND_KAMIN is 47.
 namespace ResId {

@@ -62,6 +62,7 @@ TEST_F(ToolPrograms, DataCheckExitsWithItsVerdict) {
             std::string::npos)
       << out;
   // The folder has no configuration object, manifest, music, splash pictures or map either.
-  EXPECT_NE(out.find("fault: data/data.xml: Resource file not found: data/data.xml"), std::string::npos) << out;
+  EXPECT_NE(out.find("fault: data/data.xml: Resource file not found: data/data.xml"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("datacheck: 1 layouts, 1 objects, 0 resources, 13 faults"), std::string::npos) << out;
 }
