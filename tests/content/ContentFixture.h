@@ -6,6 +6,7 @@
 #include "audio/DSoundManager.h"
 #include "framework/KivoAppBase.h"
 #include "framework/SystemInfo.h"
+#include "platform/host/headless/HeadlessHost.h"
 #include "platform/win32/User.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,19 @@ inline HWND HiddenWindow() {
   return window;
 }
 
+// The boxes the headless host has shown so far: the loaders report a missing picture or a broken
+// font descriptor in a box and go on, so a test of the data counts them.
+inline std::vector<std::string> ShownBoxes() {
+  Kivo::GetHost();
+  std::vector<std::string> texts;
+  if (Kivo::HeadlessHost* host = Kivo::HeadlessHost::Active()) {
+    for (const auto& box : host->ShownMessageBoxes()) {
+      texts.push_back(box.caption + ": " + box.text);
+    }
+  }
+  return texts;
+}
+
 class BuiltGame : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -45,8 +59,13 @@ protected:
     std::filesystem::current_path(GameDir());
     Kivo::SetSharedDataFolder((TestHome() / "shared").string() + "/");
     mApp = std::make_unique<Kivo::KivoAppBase>();
+    mBoxesBefore = ShownBoxes().size();
   }
   void TearDown() override {
+    const std::vector<std::string> boxes = ShownBoxes();
+    for (std::size_t i = mBoxesBefore; i < boxes.size(); ++i) {
+      ADD_FAILURE() << "a box was shown: " << boxes[i];
+    }
     mApp.reset();
     std::filesystem::current_path(mPrevious);
   }
@@ -61,6 +80,7 @@ protected:
 
 private:
   std::filesystem::path mPrevious;
+  std::size_t mBoxesBefore = 0;
 };
 
 } // namespace contenttest
