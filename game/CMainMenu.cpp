@@ -50,7 +50,7 @@ void CMainMenu::Update() {
 }
 
 void CMainMenu::OnButtonPressed(std::string buttonName) {
-  gGameApp->PlaySound(SoundById(kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   CBaseDialog* dialog = nullptr;
   if (buttonName == "btnStart") {
     if (gCurrentProfile != nullptr && gCurrentProfile->levelsDone != 0) {

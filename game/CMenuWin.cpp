@@ -5,7 +5,7 @@
 namespace Kivo {
 
 CMenuWin::CMenuWin(const std::string& layoutName) : CBaseMenu(layoutName) {
-  gGameApp->PlaySound(SoundById(kSoundApplause));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_APPLAUSE));
 }
 
 CMenuWin::~CMenuWin() {

@@ -17,9 +17,6 @@ namespace Kivo {
 class CBaseMenu;
 class CFade;
 
-inline constexpr ResourceId kSoundBtnClk = 6;
-inline constexpr ResourceId kSoundApplause = 52;
-
 enum ScreenType : int {
   kScreenLoading = 1,
   kScreenMainMenu = 2,
@@ -67,10 +64,5 @@ public:
   using LevelMaker = std::function<CBaseMenu*(GameApp&, const std::string& layoutName)>;
   static void RegisterLevelScreen(LevelMaker maker);
 };
-
-// Binds the six fonts of the group "Loading" and the 47 sounds of the group "Game"; false at the
-// first one missing, whose name the resource manager's error then gives.
-bool BindLoadingResources(ResourceManager* manager);
-bool BindGameResources(ResourceManager* manager);
 
 } // namespace Kivo
