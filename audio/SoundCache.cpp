@@ -25,19 +25,16 @@ void PutTag(std::vector<std::uint8_t>& out, const char* tag) {
 
 } // namespace
 
+// Read from the folder entry: opening the source could block on a FIFO or a device.
 bool GetFileWriteTime(const std::string& path, FILETIME* time) {
   *time = FILETIME{};
-  HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;
   }
-  BOOL ok = GetFileTime(file, nullptr, nullptr, time);
-  CloseHandle(file);
-  if (!ok) {
-    *time = FILETIME{};
-  }
-  return ok != FALSE;
+  *time = data.ftLastWriteTime;
+  return true;
 }
 
 bool DSoundManager::WriteCachedWav(const std::string& cachePath, unsigned id, const std::string& sourcePath) {

@@ -238,6 +238,11 @@ public:
   double updateSpeed = 1.0;
   double musicVolume = 0.85;
   double sfxVolume = 0.85;
+  // Set by a program before InitApp: no sound effects (a silent sound manager), no music (the
+  // silent music interface), or the second music library, which also decodes MP3 sound effects.
+  bool noSound = false;
+  bool noMusic = false;
+  bool useFmod = false;
   bool customCursorsEnabled = false;
   bool waitForVSync = false;
   bool enforceSingleInstance = true;
