@@ -399,6 +399,11 @@ public:
   bool threeDChangedThisSession = false;
 
 protected:
+  // The sound manager InitApp makes for the main window, as the no-sound and second-library
+  // options ask.
+  SoundManager* CreateSoundManager(HWND window);
+
+protected:
   // The wanted cursor position of the cursor thread (demo playback replaces it).
   virtual POINT CursorThreadWantedPosition();
 
@@ -430,7 +435,6 @@ private:
   void CreateCustomCursors();
   void HandleDemoPlaybackKey(int) {}
   bool MountPackFile(const std::string& fileName);
-  SoundManager* CreateSoundManager(HWND window);
   // Decodes an image file into 32-bit pixels; false when it cannot.
   bool DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,
                        int* imageHeight);

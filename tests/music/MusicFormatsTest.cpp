@@ -18,13 +18,10 @@ class MusicFormatsTest : public SoundFolder {
 protected:
   void SetUp() override {
     SoundFolder::SetUp();
-    // Only the test takes sound from the mix, so what it hears is contiguous.
-    Headless().SetAudioAutoConsume(false);
     mMusic = std::make_unique<BassMusicInterface>(TestWindow());
     mMusic->SetMusicVolume(1.0);
   }
   void TearDown() override {
-    Headless().SetAudioAutoConsume(true);
     mMusic.reset();
     SoundFolder::TearDown();
   }
