@@ -59,13 +59,31 @@ TEST_F(SoundCacheTest, ADecodedSoundIsWrittenScrambledWithItsSourceAndTime) {
   EXPECT_EQ(std::string(file.begin() + 54 + L, file.begin() + 58 + L), "xor ");
   EXPECT_EQ(Get32(file, 58 + L), 1u);
   std::uint8_t key = file[62 + L];
-  EXPECT_NE(key, 0) << "the bytes are scrambled";
+  EXPECT_EQ(key, Kivo::kDefaultSoundCacheKey) << "the bytes are scrambled";
   EXPECT_EQ(std::string(file.begin() + 63 + L, file.begin() + 67 + L), "data");
   EXPECT_EQ(Get32(file, 67 + L), pcm.size());
   for (std::size_t i = 0; i < pcm.size(); ++i) {
     ASSERT_EQ(file[71 + L + i] ^ key, pcm[i]) << i;
   }
   EXPECT_EQ(SlotBytes(manager, 0), pcm) << "writing the cache leaves the sound as it was";
+}
+
+TEST_F(SoundCacheTest, TheKeyIsASettingAndEveryKeyReadsBack) {
+  WriteFile("ding.au", MakeAu(Linear(0x11, 40), 2));
+  Kivo::SetSoundCacheKey(0x33);
+  {
+    DSoundManager first(TestWindow(), false);
+    ASSERT_TRUE(first.LoadSoundAt(0, "ding"));
+  }
+  Kivo::SetSoundCacheKey(Kivo::kDefaultSoundCacheKey);
+  const Bytes file = ReadFile(CacheFile("ding"));
+  const std::size_t L = std::string("ding.au").size();
+  ASSERT_GT(file.size(), 71 + L);
+  EXPECT_EQ(file[62 + L], 0x33);
+  EXPECT_EQ(file[71 + L], 0x91 ^ 0x33);
+  DSoundManager second(TestWindow(), false);
+  ASSERT_TRUE(second.LoadWavFile(0, DSoundManager::CachePathOf("ding")));
+  EXPECT_EQ(SlotBytes(second, 0), Linear(0x91, 40));
 }
 
 TEST_F(SoundCacheTest, TheCacheServesUntilTheSourceChanges) {

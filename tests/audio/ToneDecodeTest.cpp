@@ -25,9 +25,9 @@ TEST_F(ToneDecodeTest, AnOggToneKeepsItsFrequencyAndLevelOnEachChannel) {
   };
   for (const Case& c : {Case{44100, 2}, Case{22050, 1}}) {
     SCOPED_TRACE(c.channels);
-    ASSERT_TRUE(EncodeToneOgg("tone.ogg", 1000, 0.5, c.rate, c.channels, 0.5));
+    ASSERT_TRUE(EncodeToneOgg("vorbistone.ogg", 1000, 0.5, c.rate, c.channels, 0.5));
     DSoundManager manager(TestWindow(), false);
-    ASSERT_TRUE(manager.LoadSoundAt(0, "tone"));
+    ASSERT_TRUE(manager.LoadSoundAt(0, "vorbistone"));
     WAVEFORMATEX format = SlotFormat(manager, 0);
     ASSERT_EQ(format.nChannels, c.channels);
     ASSERT_EQ(format.nSamplesPerSec, static_cast<DWORD>(c.rate));
@@ -49,14 +49,15 @@ TEST_F(ToneDecodeTest, AnOggToneKeepsItsFrequencyAndLevelOnEachChannel) {
 }
 
 TEST_F(ToneDecodeTest, AnMp3SoundEffectDecodesThroughTheSecondLibraryAndIsCached) {
-  std::filesystem::copy_file(Mp3ToneFixture(), "beep.mp3");
+  std::filesystem::copy_file(Mp3ToneFixture(), "mp3beep.mp3",
+                             std::filesystem::copy_options::overwrite_existing);
   {
     DSoundManager plain(TestWindow(), false);
-    EXPECT_FALSE(plain.LoadSoundAt(0, "beep")) << "MP3 needs the second library";
+    EXPECT_FALSE(plain.LoadSoundAt(0, "mp3beep")) << "MP3 needs the second library";
   }
   DSoundManager manager(TestWindow(), true);
   ASSERT_TRUE(manager.IsInitialized());
-  ASSERT_TRUE(manager.LoadSoundAt(0, "beep"));
+  ASSERT_TRUE(manager.LoadSoundAt(0, "mp3beep"));
   WAVEFORMATEX format = SlotFormat(manager, 0);
   EXPECT_EQ(format.nChannels, 1);
   EXPECT_EQ(format.nSamplesPerSec, 44100u);
@@ -67,9 +68,9 @@ TEST_F(ToneDecodeTest, AnMp3SoundEffectDecodesThroughTheSecondLibraryAndIsCached
   std::vector<double> middle(samples.begin() + 3000, samples.begin() + 9000);
   EXPECT_NEAR(ToneFrequency(middle, 44100), 1000.0, 5.0);
   EXPECT_NEAR(TonePeak(middle), 16384.0, 1500.0);
-  Bytes cache = ReadFile(CacheFile("beep"));
+  Bytes cache = ReadFile(CacheFile("mp3beep"));
   ASSERT_GT(cache.size(), 71u);
-  EXPECT_EQ(std::string(cache.begin() + 46, cache.begin() + 54), "beep.mp3");
+  EXPECT_EQ(std::string(cache.begin() + 46, cache.begin() + 57), "mp3beep.mp3");
 
   WriteFile("bad.mp3", Bytes(4000, 0xFF));
   EXPECT_FALSE(manager.LoadSoundAt(1, "bad"));

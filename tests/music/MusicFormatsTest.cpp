@@ -81,7 +81,7 @@ TEST_F(MusicFormatsTest, AmplificationScalesAModuleAndTheMusicVolumeToo) {
 }
 
 TEST_F(MusicFormatsTest, AnMp3StreamPlaysItsToneAndEnds) {
-  std::filesystem::copy_file(Mp3ToneFixture(), "beep.mp3");
+  std::filesystem::copy_file(Mp3ToneFixture(), "beep.mp3", std::filesystem::copy_options::overwrite_existing);
   ASSERT_TRUE(mMusic->LoadSong(0, "beep.mp3"));
   mMusic->PlaySong(0, 0, true);
   std::vector<std::int16_t> mix = Pull(9000);
