@@ -36,8 +36,8 @@ std::string Song(int minutes) {
   fs::create_directories(folder);
   const fs::path path = folder / ("song" + std::to_string(minutes) + ".ogg");
   if (!fs::exists(path)) {
-    const std::string command = std::string("'") + KIVO_OGG_TONE_ENCODER + "' '" + path.string() + "' 440 0.5 44100 2 " +
-                                std::to_string(minutes * 60);
+    const std::string command = std::string("'") + KIVO_OGG_TONE_ENCODER + "' '" + path.string() +
+                                "' 440 0.5 44100 2 " + std::to_string(minutes * 60);
     if (std::system(command.c_str()) != 0) {
       return {};
     }
@@ -72,8 +72,10 @@ void LoadAndPlaySong(benchmark::State& state) {
     residentGrowth += ResidentMegabytes() - before;
     music.UnloadSong(0);
   }
-  state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000.0 / static_cast<double>(state.iterations()));
-  state.counters["rss_growth_MB"] = benchmark::Counter(residentGrowth / static_cast<double>(state.iterations()));
+  state.counters["load_ms"] =
+      benchmark::Counter(loadSeconds * 1000.0 / static_cast<double>(state.iterations()));
+  state.counters["rss_growth_MB"] =
+      benchmark::Counter(residentGrowth / static_cast<double>(state.iterations()));
   state.counters["song_minutes"] = minutes;
 }
 
