@@ -7,4 +7,5 @@ if(NOT TARGET kivo_ogg_tone_encoder)
 endif()
 add_dependencies(test_audio kivo_ogg_tone_encoder)
 target_compile_definitions(test_audio PRIVATE KIVO_OGG_TONE_ENCODER="$<TARGET_FILE:kivo_ogg_tone_encoder>"
-                                              KIVO_AUDIO_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/audio/fixtures")
+                                              KIVO_AUDIO_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/audio/fixtures"
+                                              KIVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
