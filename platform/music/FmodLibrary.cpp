@@ -181,8 +181,12 @@ signed char WINAPI Init(int mixRate, int maxChannels, unsigned) {
   return 1;
 }
 
+// Frees every sample and module, as closing the library does; later calls with their handles are
+// refused.
 void WINAPI Close() {
   FmodOutput& out = Output();
+  std::vector<std::unique_ptr<FSOUND_SAMPLE>> samples;
+  std::vector<std::unique_ptr<FMUSIC_MODULE>> modules;
   {
     std::lock_guard lock(Lock());
     if (!out.initialized) {
@@ -190,6 +194,14 @@ void WINAPI Close() {
     }
     Kivo::AudioMixer::Instance().Detach(&out);
     out.channels.clear();
+    for (FSOUND_SAMPLE* sample : out.samples) {
+      samples.emplace_back(sample);
+    }
+    for (FMUSIC_MODULE* module : out.modules) {
+      modules.emplace_back(module);
+    }
+    out.samples.clear();
+    out.modules.clear();
     out.initialized = false;
   }
   Kivo::AudioMixer::Instance().ReleaseOutput();
