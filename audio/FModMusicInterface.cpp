@@ -178,8 +178,14 @@ bool FModMusicInterface::LoadSongIntroAndLoop(int songId, const std::string& int
                                               const std::string& loopName, bool loop) {
   FSOUND_SAMPLE* intro = LoadSampleCached(introName);
   FSOUND_SAMPLE* body = LoadSampleCached(loopName);
-  if (intro == nullptr || body == nullptr) {
+  // Neither half is kept when the pair cannot be joined.
+  auto refuse = [intro, body] {
+    gFmod->FSOUND_Sample_Free(intro);
+    gFmod->FSOUND_Sample_Free(body);
     return false;
+  };
+  if (intro == nullptr || body == nullptr) {
+    return refuse();
   }
   int introRate = 0, bodyRate = 0;
   gFmod->FSOUND_Sample_GetDefaults(intro, &introRate, nullptr, nullptr, nullptr);
@@ -189,12 +195,12 @@ bool FModMusicInterface::LoadSongIntroAndLoop(int songId, const std::string& int
   const unsigned introLength = gFmod->FSOUND_Sample_GetLength(intro);
   const unsigned bodyLength = gFmod->FSOUND_Sample_GetLength(body);
   if (introRate != bodyRate || introMode != bodyMode) {
-    return false;
+    return refuse();
   }
   FSOUND_SAMPLE* joined = gFmod->FSOUND_Sample_Alloc(-1, static_cast<int>(introLength + bodyLength),
                                                      introMode | FSOUND_LOOP_NORMAL, introRate, 255, 128, 0);
   if (joined == nullptr) {
-    return false;
+    return refuse();
   }
   const unsigned frameBytes =
       ((introMode & FSOUND_MONO) != 0 ? 1u : 2u) * ((introMode & FSOUND_8BITS) != 0 ? 1u : 2u);
