@@ -9,6 +9,7 @@ packages=(
   libopenmpt-dev libmpg123-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libx11-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
