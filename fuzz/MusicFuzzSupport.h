@@ -1,25 +1,12 @@
-// The music decoders read files by name, so each input is written to a file of this process.
+// What the music decoders are asked while a song plays.
 #pragma once
 
 #include "platform/music/MusicDecoder.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace KivoFuzz {
-
-inline std::string InputFile(const std::uint8_t* data, std::size_t size, const char* extension) {
-  const std::string path = "/tmp/kivo-fuzz-" + std::to_string(getpid()) + "." + extension;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file != nullptr) {
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
-  return path;
-}
 
 // Decodes a bounded amount, seeks back and decodes a little again, as a looping song does.
 inline void Drain(Kivo::Music::Decoder& decoder) {
