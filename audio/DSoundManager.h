@@ -1,5 +1,6 @@
 // The sound manager on DirectSound: 256 slots of decoded sounds in static buffers, 32 channels of
-// playing instances, and the decoders that fill a slot from WAV, Ogg Vorbis and AU files.
+// playing instances, and the decoders that fill a slot from WAV, Ogg Vorbis, AU and (with the
+// second music library) MP3 files.
 #pragma once
 
 #include "audio/SoundManager.h"
