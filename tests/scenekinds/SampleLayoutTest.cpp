@@ -45,7 +45,7 @@ constexpr std::uint32_t kCyan = 0xFF00FFFFu;
 constexpr std::uint32_t kOrange = 0xFFFF8000u;
 constexpr std::uint32_t kSlate = 0xFF304050u;
 
-const char* const kSample = R"(layout Main
+const char* const kSample = R"scene(layout Main
 object Main main
   prop _sNameGame "Kivo demo"
   prop _sVersion 1.0
@@ -73,6 +73,21 @@ object cam camera
     prop _sAniKey_move_2 t(0,100)
     prop _sSoundBegin_move snd
     prop _sAnimYet move
+  end
+  object turn sprite
+    quad 700 50 764 50 764 114 700 114
+    prop _keyImg cels
+    prop _iAniKey_turn 2
+    prop _iAniRate_turn 10
+    prop _sAniKey_turn_1 r(0)
+    prop _sAniKey_turn_2 "r(45) s(0.5,0.5)"
+    prop _sAnimYet turn
+  end
+  object spark sprite
+    quad 700 150 764 150 764 214 700 214
+    prop _keyImg leafPic
+    prop _iAlph 128
+    prop _sModeDraw ADD
   end
   object cloud cloud
     quad 200 50 264 50 264 114 200 114
@@ -180,7 +195,7 @@ resource
   prop column 1
   prop row 1
 end
-)";
+)scene";
 
 class SampleLayout : public ArchiveFolder {
 protected:
@@ -289,6 +304,12 @@ TEST_F(SampleLayout, EveryKindShowsWhereItShouldAfterThreeSeconds) {
   // The sprite moved down by 100 and shows its second cel; its first place is background again.
   EXPECT_TRUE(Near(shown.At(82, 182), kGreen)) << std::hex << shown.At(82, 182);
   EXPECT_TRUE(Near(shown.At(82, 60), dusk)) << std::hex << shown.At(82, 60);
+  // Turned by 45 degrees and halved about its centre; the corners of its old place are empty.
+  EXPECT_TRUE(Near(shown.At(732, 82), kRed)) << std::hex << shown.At(732, 82);
+  EXPECT_TRUE(Near(shown.At(732, 64), kRed)) << std::hex << shown.At(732, 64);
+  EXPECT_TRUE(Near(shown.At(712, 62), dusk)) << std::hex << shown.At(712, 62);
+  // Half-transparent cyan added onto the dusk.
+  EXPECT_TRUE(Near(shown.At(732, 182), 0x0080BCu)) << std::hex << shown.At(732, 182);
   // The cloud scrolled three quarters of its width: its left part shows the right half.
   EXPECT_TRUE(Near(shown.At(204, 82), kMagenta)) << std::hex << shown.At(204, 82);
   EXPECT_TRUE(Near(shown.At(230, 82), kYellow)) << std::hex << shown.At(230, 82);
