@@ -116,6 +116,8 @@ object cam camera
   object box quad
     quad 500 50 564 50 564 114 500 114
     prop _colObj 16711680
+    prop _sAniLoad_1 fade_in
+    prop _sAnimYet fade_in
   end
   object glow quad
     quad 600 50 664 50 664 114 600 114
@@ -209,6 +211,10 @@ protected:
     SavePicture(images / "ripples.png", 16, 16, [](int, int) { return kOrange; });
     SavePicture(images / "slate.png", 8, 8, [](int, int) { return kSlate; });
     SavePicture(images / "corner.png", 10, 10, [](int, int) { return kSlate; });
+    std::filesystem::create_directories(mFolder / "data" / "animations");
+    // A library animation, read when the archive opens: from transparent to opaque blue.
+    std::ofstream(mFolder / "data" / "animations" / "fade_in.atxt") << "keys=2\nrate=2\nkey_1=c(0,0,0,255)\n"
+                                                                       "key_2=c(255,0,0,255)\n";
     Install(kSample);
   }
 
@@ -268,6 +274,11 @@ TEST_F(SampleLayout, EveryKindShowsWhereItShouldAfterThreeSeconds) {
   EXPECT_EQ(sound->soundId, 7);
   EXPECT_EQ(sound->pan, 20);
   EXPECT_EQ(balloon->alpha, 0) << "rests in the first pose of \"appear\"";
+  sObj* box = FindObject(mScene, "box");
+  ASSERT_TRUE(box->HasAnimation("fade_in")) << "copied from the library read with the archive";
+  EXPECT_NE(box->currentAnimation, nullptr);
+  box->Update(0);
+  EXPECT_EQ(box->alpha, 0) << "the fade's first pose";
   balloon->ShowAt(0, 0, "Hello");
 
   for (int update = 0; update < 300; ++update) {
