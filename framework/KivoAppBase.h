@@ -241,6 +241,11 @@ public:
   double updateSpeed = 1.0;
   double musicVolume = 0.85;
   double sfxVolume = 0.85;
+  // Set by a program before InitApp: no sound effects (a silent sound manager), no music (the
+  // silent music interface), or the second music library, which also decodes MP3 sound effects.
+  bool noSound = false;
+  bool noMusic = false;
+  bool useFmod = false;
   bool customCursorsEnabled = false;
   bool waitForVSync = false;
   bool enforceSingleInstance = true;
@@ -408,6 +413,11 @@ public:
   bool threeDChangedThisSession = false;
 
 protected:
+  // The sound manager InitApp makes for the main window, as the no-sound and second-library
+  // options ask.
+  SoundManager* CreateSoundManager(HWND window);
+
+protected:
   // The wanted cursor position of the cursor thread (demo playback replaces it).
   virtual POINT CursorThreadWantedPosition();
 
@@ -439,7 +449,6 @@ private:
   void CreateCustomCursors();
   void HandleDemoPlaybackKey(int) {}
   bool MountPackFile(const std::string& fileName);
-  SoundManager* CreateSoundManager(HWND window);
   // Decodes an image file into 32-bit pixels; false when it cannot.
   bool DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,
                        int* imageHeight);
