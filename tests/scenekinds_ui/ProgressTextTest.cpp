@@ -142,6 +142,19 @@ TEST_F(ProgressBar, TheKnobIsHitBeyondTheBarAndABarWithoutOneOnlyInside) {
   EXPECT_TRUE(log.events.empty());
 }
 
+TEST_F(ProgressBar, BeforeItsFirstDrawingTheKnobCoversNothing) {
+  Load(kBar, BarPictures());
+  auto* volume = Get<sObjProgress>("volume");
+  ASSERT_NE(volume, nullptr);
+  volume->SetDraggable(true);
+  Move(600, 50);
+  Press(600, 50);
+  Release(600, 50);
+  EXPECT_EQ(scene[0]->focusChild, nullptr);
+  EXPECT_TRUE(log.events.empty());
+  EXPECT_FALSE(volume->dragging);
+}
+
 TEST_F(ProgressBar, AnUprightBarProjectsThePointerOnItsVerticalAxis) {
   Load(kBar, BarPictures());
   auto* bar = Get<sObjProgress>("upright");
