@@ -283,3 +283,123 @@ AnimationRecord* FindLoadedAnimation(const char* name) {
   }
   return nullptr;
 }
+
+namespace {
+
+bool IsNumber(const std::string& text) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  std::strtof(start, &end);
+  if (end == start) {
+    return false;
+  }
+  // Trailing blanks are fine; other trailing text is ignored by the game but is no number.
+  for (; *end != '\0'; ++end) {
+    if (*end != ' ' && *end != '\t') {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+std::vector<std::string> CheckKeyFrameText(const std::string& text) {
+  std::vector<std::string> problems;
+  const char* const tags[] = {"r", "icos", "v", "s", "t", "in", "c", "pp"};
+  for (const char* tag : tags) {
+    const std::size_t found = text.find(std::string(tag) + "(");
+    if (found == std::string::npos) {
+      continue;
+    }
+    if (std::strcmp(tag, "s") == 0 && found >= 3 && text.compare(found - 3, 3, "ico") == 0) {
+      problems.push_back("the scale is read from \"icos(\": write s(...) before icos(...)");
+      continue;
+    }
+    const std::vector<std::string> arguments = GetTagArguments(text, tag);
+    if (arguments.empty()) {
+      problems.push_back(std::string("tag \"") + tag + "\" has no closing \")\"");
+      continue;
+    }
+    for (const std::string& argument : arguments) {
+      if (!argument.empty() && !IsNumber(argument)) {
+        problems.push_back(std::string("tag \"") + tag + "\": \"" + argument + "\" is not a number");
+      }
+    }
+    if (std::strcmp(tag, "in") == 0) {
+      std::size_t pairs = 0;
+      while (2 * pairs < arguments.size() &&
+             !(arguments[2 * pairs].empty() &&
+               (2 * pairs + 1 >= arguments.size() || arguments[2 * pairs + 1].empty()))) {
+        ++pairs;
+      }
+      if (pairs < 4) {
+        problems.push_back("path of " + std::to_string(pairs) +
+                           " points: at least four are needed, so it is dropped");
+      }
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> CheckAnimationRecord(const AnimationRecord& record) {
+  std::vector<std::string> problems;
+  if (record.rate == 0) {
+    problems.push_back("rate 0: the animation never leaves its first pose");
+  }
+  for (const KeyFrame& frame : record.frames) {
+    if (frame.key < 0 || frame.key >= record.keyCount) {
+      problems.push_back("key " + std::to_string(static_cast<long long>(frame.key) + 1) +
+                         " lies outside the " + std::to_string(record.keyCount) + " keys");
+    }
+  }
+  // The walk the playback makes from key 0: it must reach the last key.
+  int key = 0;
+  std::size_t steps = 0;
+  const long long lastKey = static_cast<long long>(record.keyCount) - 1;
+  while (key < lastKey && steps <= record.frames.size()) {
+    std::size_t i = 0;
+    while (i + 1 < record.frames.size() && record.frames[i].key != key) {
+      ++i;
+    }
+    if (i + 1 >= record.frames.size() || record.frames[i + 1].key <= key) {
+      break;
+    }
+    key = record.frames[i + 1].key;
+    ++steps;
+  }
+  if (record.keyCount >= 2 && key < lastKey) {
+    problems.push_back(
+        "the frames stop at key " + std::to_string(static_cast<long long>(key) + 1) + " of " +
+        std::to_string(record.keyCount) +
+        (record.playType == kPlayOnce ? ": the animation never ends" : ": the rest is never shown"));
+  }
+  return problems;
+}
+
+std::vector<std::string> CheckAnimationText(const std::uint8_t* bytes, std::size_t length) {
+  std::vector<std::string> problems;
+  ScriptProgram program;
+  SplitScriptLines(bytes, length, program);
+  AnimationRecord record;
+  KeyFrame frame;
+  for (std::size_t i = 0; i < program.lines.size(); ++i) {
+    const std::string& line = program.lines[i];
+    const std::string where = "line " + std::to_string(i + 1) + ": ";
+    if (!ReadAnimationLine(record, frame, line)) {
+      problems.push_back(where + "not read: \"" + line + "\"");
+      continue;
+    }
+    std::string value;
+    const std::string name = SplitKeyValue(line, '=', value);
+    if (StartsWith(name, "key_")) {
+      for (const std::string& problem : CheckKeyFrameText(value)) {
+        problems.push_back(where + problem);
+      }
+    }
+  }
+  for (const std::string& problem : CheckAnimationRecord(record)) {
+    problems.push_back(problem);
+  }
+  return problems;
+}

@@ -42,6 +42,16 @@ void AddPathPoint(KeyFrame& frame, const sVector2& point);
 // unchanged, for a path of fewer than four points.
 bool PathPointAt(const KeyFrame& frame, float t, sVector2& out);
 
+// What the tools report of animation data the game would read without complaint but not as
+// meant: key-frame strings with a list never closed, numbers that are no numbers or a path
+// that is dropped; records whose rate is 0 or whose frames never reach the last key, so that a
+// "once" animation would never end. One text per problem; none for sound data.
+std::vector<std::string> CheckKeyFrameText(const std::string& text);
+std::vector<std::string> CheckAnimationRecord(const AnimationRecord& record);
+// Every unreadable line and key frame of an ".atxt" text (with its line number) and the
+// problems of the record it makes.
+std::vector<std::string> CheckAnimationText(const std::uint8_t* bytes, std::size_t length);
+
 // The decimal conversions of the game's data: leading blanks allowed, trailing text ignored, no
 // number gives 0; integers beyond the int range are clamped.
 int DataToInt(const std::string& text);

@@ -74,9 +74,11 @@ void sObj::Update(int updateCount) {
     return;
   }
   AnimationRecord* record = currentAnimation;
+  // Wide, so that a key count of the int's minimum from the data stays defined.
+  const long long lastKey = static_cast<long long>(record->keyCount) - 1;
   switch (playType) {
   case kPlayOnce:
-    if (keyIndex < record->keyCount - 1) {
+    if (keyIndex < lastKey) {
       NextKeySegment(record, fromKey, toKey, keyIndex, direction);
       InvalidateScreen();
     } else {
@@ -85,7 +87,7 @@ void sObj::Update(int updateCount) {
     }
     break;
   case kPlayLoop:
-    if (keyIndex >= record->keyCount - 1) {
+    if (keyIndex >= lastKey) {
       StartEffectAt(record->effEndObject, animatedCenter);
       keyIndex = 0;
       StartWait();
@@ -97,7 +99,7 @@ void sObj::Update(int updateCount) {
     InvalidateScreen();
     break;
   case kPlayPingPong:
-    if (direction > 0 && keyIndex >= record->keyCount - 1) {
+    if (direction > 0 && keyIndex >= lastKey) {
       direction = -1;
     }
     if (direction < 0 && keyIndex == 0) {
@@ -129,9 +131,9 @@ void sObj::PlayAnimationMode(const char* animationName, int mode) {
   }
   currentAnimation = record;
   playType = mode < 0 ? record->playType : mode;
-  secondsPerKey = record->rate == 0 ? std::numeric_limits<float>::infinity()
-                                    : 1.0f / static_cast<float>(record->rate);
-  const int spans = record->keyCount - 1;
+  secondsPerKey =
+      record->rate == 0 ? std::numeric_limits<float>::infinity() : 1.0f / static_cast<float>(record->rate);
+  const long long spans = static_cast<long long>(record->keyCount) - 1;
   passTimer.total = spans == 0 ? 0.0f : secondsPerKey * static_cast<float>(spans);
   passTimer.remaining = 0.0f;
   passTimer.step = kTimerStep;
@@ -219,8 +221,8 @@ void sObj::InterpolateKeyFrames(const KeyFrame& a, const KeyFrame& b, KeyFrame& 
       if (a.cosine) {
         out.cosine = true;
         sVector2 corner;
-        CosInterp2D(corner, sVector2{a.corners[i], a.corners[i + 1]}, sVector2{b.corners[i], b.corners[i + 1]},
-                    t);
+        CosInterp2D(corner, sVector2{a.corners[i], a.corners[i + 1]},
+                    sVector2{b.corners[i], b.corners[i + 1]}, t);
         out.corners[i] = corner.x;
         out.corners[i + 1] = corner.y;
       } else {
@@ -283,7 +285,9 @@ void sObj::ReadAnimationProperties() {
   // One frame is parsed into for every key of every record, so unset values carry over.
   KeyFrame frame;
   for (AnimationRecord& record : animations) {
-    auto property = [&](const char* base) { return GetProperty(this, std::string(base) + "_" + record.name); };
+    auto property = [&](const char* base) {
+      return GetProperty(this, std::string(base) + "_" + record.name);
+    };
     std::string value = property("_iAniRate");
     if (!value.empty()) {
       record.rate = static_cast<std::uint32_t>(DataToInt(value));
@@ -293,8 +297,8 @@ void sObj::ReadAnimationProperties() {
       record.playType = AnimationPlayTypeOf(value);
     }
     const std::pair<const char*, std::string*> names[] = {
-        {"_sEffBegin", &record.effBegin},       {"_sEffPlayed", &record.effPlayed},
-        {"_sEffEnd", &record.effEnd},           {"_sSoundBegin", &record.soundBegin},
+        {"_sEffBegin", &record.effBegin}, {"_sEffPlayed", &record.effPlayed},
+        {"_sEffEnd", &record.effEnd},     {"_sSoundBegin", &record.soundBegin},
         {"_sSoundEnd", &record.soundEnd},
     };
     for (const auto& [base, target] : names) {

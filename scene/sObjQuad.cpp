@@ -34,7 +34,8 @@ void sObjQuad::Draw(Kivo::Graphics* g) {
   }
   const sQuad& q = *source;
   g->FillRect3D(TruncateToInt(q.corners[0].x), TruncateToInt(q.corners[0].y),
-                TruncateToInt(q.corners[1].x - q.corners[0].x), TruncateToInt(q.corners[3].y - q.corners[0].y));
+                TruncateToInt(q.corners[1].x - q.corners[0].x),
+                TruncateToInt(q.corners[3].y - q.corners[0].y));
   g->SetDrawMode(Kivo::DRAWMODE_NORMAL);
 }
 

@@ -29,7 +29,9 @@ void sObjSprite::ApplyProperties() {
     } else if (key == "_fRateRenderAni") {
       celRate = DataToFloat(value);
     } else if (key == "_sTypeRenderAni") {
-      celPlayType = value == "RENDER_CIRCLE" ? kPlayLoop : value == "RENDER_PING_PONG" ? kPlayPingPong : kPlayOnce;
+      celPlayType = value == "RENDER_CIRCLE"      ? kPlayLoop
+                    : value == "RENDER_PING_PONG" ? kPlayPingPong
+                                                  : kPlayOnce;
     } else if (key == "_iVelRenderAni") {
       configuredStep = DataToInt(value);
     }
@@ -131,8 +133,17 @@ void sObjSprite::Update(int updateCount) {
 }
 
 void sObjSprite::DrawCel(Kivo::Graphics* g, const sQuad& target) {
-  if (!mReportedBadCel && (celColumn < 1 || celColumn > image->mCelColumns || celRow < 1 ||
-                           celRow > image->mCelRows)) {
+  if (image->mCelColumns < 1 || image->mCelRows < 1) {
+    // A grid without cels has no texture coordinates to draw with.
+    if (!mReportedBadCel) {
+      mReportedBadCel = true;
+      Kivo::DebugPrint("sprite \"%s\": its picture has a grid of %d x %d cels; nothing is drawn\n",
+                       name.c_str(), image->mCelColumns, image->mCelRows);
+    }
+    return;
+  }
+  if (!mReportedBadCel &&
+      (celColumn < 1 || celColumn > image->mCelColumns || celRow < 1 || celRow > image->mCelRows)) {
     mReportedBadCel = true;
     Kivo::DebugPrint("sprite \"%s\": cel (%d, %d) lies outside its %d x %d picture grid\n", name.c_str(),
                      celColumn, celRow, image->mCelColumns, image->mCelRows);

@@ -5,11 +5,11 @@
 
 class sObjWater : public sObj {
 public:
-  Kivo::Image* mask = nullptr;    // resource images, not owned
+  Kivo::Image* mask = nullptr; // resource images, not owned
   Kivo::Image* texture = nullptr;
-  float spanX = 0.0f;             // texture units across the quad
+  float spanX = 0.0f; // texture units across the quad
   float spanY = 0.0f;
-  float velocityX = 0.0f;         // texture units per update
+  float velocityX = 0.0f; // texture units per update
   float velocityY = 0.0f;
   float offsetU = 0.0f;
   float offsetV = 0.0f;
