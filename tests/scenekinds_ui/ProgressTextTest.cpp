@@ -239,6 +239,29 @@ TEST_F(Text, AFontNameOutsideTheTableDrawsNothingAndReadsNoAnimations) {
   EXPECT_EQ(Count(300, 250, 300, 200, 0xFFFFFF), 0);
 }
 
+TEST_F(Text, AnAbsurdLineSpacingFromTheDataIsBounded) {
+  Load(R"(  object far text
+    quad 400 100 464 100 464 200 400 200
+    prop _sFont FONT_TEXT
+    prop _iLineSpacing 2147483647
+  end
+  object back text
+    quad 400 300 464 300 464 400 400 400
+    prop _sFont FONT_TEXT
+    prop _iLineSpacing -2147483647
+  end
+)");
+  auto* far = Get<sObjText>("far");
+  auto* back = Get<sObjText>("back");
+  ASSERT_NE(far, nullptr);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(far->lineSpacing, 4096);
+  EXPECT_EQ(back->lineSpacing, -4096);
+  far->text = back->text = "AAAA BBBB CCCC DDDD EEEE FFFF";
+  Frame();
+  EXPECT_EQ(Count(400, 100, 64, kBlockHeight, 0xFFFFFF), 4 * kBlockWidth * kBlockHeight);
+}
+
 TEST(DataFormat, UsesOnlyFormatsWithExactlyTheExpectedIntegerConversions) {
   const struct {
     const char* format;
