@@ -170,6 +170,7 @@ bool Surface::ClipRect(RECT& dest) {
 }
 
 HRESULT Surface::BltCommon(LPRECT destRect, Surface* source, LPRECT sourceRect, DWORD flags, LPDDBLTFX fx) {
+  AwaitScreenSlot();
   std::lock_guard lock(DDMutex());
   if (mLost || (source != nullptr && source->mLost)) {
     return DDERR_SURFACELOST;
@@ -255,6 +256,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, LPRECT s
 }
 
 HRESULT Surface::BltFastCommon(DWORD x, DWORD y, Surface* source, LPRECT sourceRect, DWORD flags) {
+  AwaitScreenSlot();
   std::lock_guard lock(DDMutex());
   if (mClipper) {
     return DDERR_BLTFASTCANTCLIP;
@@ -378,6 +380,7 @@ HRESULT Surface::Flip(IDirectDrawSurface7* override, DWORD) {
 }
 
 HRESULT Surface::FlipCommon(Surface* override) {
+  AwaitScreenSlot();
   std::lock_guard lock(DDMutex());
   if ((mCaps & DDSCAPS_FLIP) == 0 || mBacks.empty()) {
     return DDERR_NOTFLIPPABLE;
@@ -738,12 +741,32 @@ HRESULT Surface::Restore() {
 
 // ---- The screen -------------------------------------------------------------------------------
 
+HWND Surface::ScreenWindow() const {
+  auto* clipper = static_cast<Clipper*>(mClipper.Get());
+  return clipper != nullptr && clipper->Window() != nullptr ? clipper->Window() : mState->window;
+}
+
+// The screen shows a new picture no more often than the display refreshes. The wait comes before
+// the DirectDraw lock is taken, so that no other thread waits with the one presenting.
+void Surface::AwaitScreenSlot() {
+  HWND window = nullptr;
+  {
+    std::lock_guard lock(DDMutex());
+    if (!IsFrontOfScreen()) {
+      return;
+    }
+    window = ScreenWindow();
+  }
+  if (window != nullptr) {
+    GetDDScreen().AwaitFrameSlot(window);
+  }
+}
+
 void Surface::Present() {
   if (!IsFrontOfScreen()) {
     return;
   }
-  auto* clipper = static_cast<Clipper*>(mClipper.Get());
-  HWND window = clipper != nullptr && clipper->Window() != nullptr ? clipper->Window() : mState->window;
+  HWND window = ScreenWindow();
   if (window == nullptr) {
     return;
   }
@@ -757,31 +780,41 @@ void Surface::Present() {
   if (width <= 0 || height <= 0) {
     return;
   }
+  HostFrame picture;
+  picture.width = width;
+  picture.height = height;
+  const bool direct = SameFormat(mFormat, ModeFormat(32));
+  if (direct && area.left >= 0 && area.top >= 0 && area.right <= mWidth && area.bottom <= mHeight) {
+    // The screen's own pixels are the frame: the host copies them once.
+    picture.pixels =
+        reinterpret_cast<const std::uint32_t*>(mBits.data() + static_cast<std::ptrdiff_t>(area.top) * mPitch +
+                                               static_cast<std::ptrdiff_t>(area.left) * 4);
+    picture.pitch = mPitch;
+    screen.Present(window, picture);
+    return;
+  }
   // The part of the window outside the desktop stays black.
   std::vector<std::uint32_t> frame(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   const int bytes = BytesPerPixel(mFormat);
   const std::uint32_t* palette = PaletteColors();
-  const bool direct = SameFormat(mFormat, ModeFormat(32));
-  for (int y = std::max(0, -static_cast<int>(area.top)); y < height; ++y) {
+  const int firstX = std::max(0, -static_cast<int>(area.left));
+  const int endX = std::min(width, mWidth - static_cast<int>(area.left));
+  for (int y = std::max(0, -static_cast<int>(area.top)); y < height && firstX < endX; ++y) {
     const int sy = area.top + y;
     if (sy >= mHeight) {
       break;
     }
     const std::uint8_t* row = mBits.data() + static_cast<std::ptrdiff_t>(sy) * mPitch;
     std::uint32_t* out = frame.data() + static_cast<std::ptrdiff_t>(y) * width;
-    for (int x = std::max(0, -static_cast<int>(area.left)); x < width; ++x) {
-      const int sx = area.left + x;
-      if (sx >= mWidth) {
-        break;
-      }
-      const std::uint32_t v = ReadPixel(row + sx * bytes, bytes);
-      out[x] = direct ? (v & 0x00FFFFFF) : PixelToRgb(v, mFormat, palette);
+    if (direct) {
+      std::memcpy(out + firstX, row + (area.left + firstX) * 4, static_cast<std::size_t>(endX - firstX) * 4);
+      continue;
+    }
+    for (int x = firstX; x < endX; ++x) {
+      out[x] = PixelToRgb(ReadPixel(row + (area.left + x) * bytes, bytes), mFormat, palette);
     }
   }
-  HostFrame picture;
   picture.pixels = frame.data();
-  picture.width = width;
-  picture.height = height;
   picture.pitch = width * 4;
   screen.Present(window, picture);
 }
