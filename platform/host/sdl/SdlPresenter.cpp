@@ -142,6 +142,7 @@ void SdlPresenter::SetLayout(bool fullScreen, int clientWidth, int clientHeight)
 }
 
 void SdlPresenter::Show(const HostFrame& frame) {
+  mShowStart = Clock::now();
   if (!UsesSurface()) {
     KeepRows(frame);
     ShowWithRenderer();
@@ -191,6 +192,7 @@ void SdlPresenter::KeepRows(const HostFrame& frame) {
 }
 
 void SdlPresenter::ShowKept() {
+  mShowStart = Clock::now();
   if (mFrameInSurface) {
     if (Surface() != nullptr && mFrameInSurface) {
       SDL_UpdateWindowSurface(mWindow);
@@ -377,8 +379,9 @@ SdlPresenter::Clock::time_point SdlPresenter::NextSlot() const {
   return mLastShown + mRefreshPeriod;
 }
 
+// Refresh periods run from the start of one show to the next, as vertical blanks follow each other.
 void SdlPresenter::Shown() {
-  mLastShown = Clock::now();
+  mLastShown = mShowStart;
 }
 
 } // namespace Kivo

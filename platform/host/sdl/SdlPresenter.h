@@ -79,6 +79,7 @@ private:
   SDL_Rect mShownRect{0, 0, 0, 0}; // where the frame was shown, in window pixels
 
   Clock::duration mRefreshPeriod;
+  Clock::time_point mShowStart{};
   Clock::time_point mLastShown{};
 };
 
