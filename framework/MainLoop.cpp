@@ -257,6 +257,7 @@ bool KivoAppBase::DrawFrame() {
     updatedSinceDraw = false;
     return false;
   }
+  RefreshDeveloperOverlays();
   DWORD now = timeGetTime();
   if (now - lastIdleCheck > 1000) {
     lastIdleCheck = now;
@@ -280,6 +281,7 @@ bool KivoAppBase::DrawFrame() {
   }
   ++drawCount;
   drawTime += static_cast<int>(timeGetTime() - now);
+  DrawDeveloperOverlays();
 
   if (waitForVSync && isWindowedNow) {
     DWORD period = static_cast<DWORD>(DisplayRefreshPeriod());

@@ -1,0 +1,50 @@
+#include "framework/DeveloperOverlay.h"
+
+#include "framework/KivoAppBase.h"
+#include "render/DDImage.h"
+#include "render/Graphics.h"
+#include "render/SysFont.h"
+
+namespace Kivo {
+
+DeveloperOverlay::DeveloperOverlay(KivoAppBase* app) : mApp(app) {}
+
+DeveloperOverlay::~DeveloperOverlay() = default;
+
+OverlayPicture& DeveloperOverlay::Corner() {
+  Make(mCorner);
+  return mCorner;
+}
+
+OverlayPicture& DeveloperOverlay::Clock() {
+  Make(mClock);
+  return mClock;
+}
+
+void DeveloperOverlay::Make(OverlayPicture& picture) {
+  if (picture.image != nullptr || mApp->display == nullptr) {
+    return;
+  }
+  picture.font = std::make_unique<SysFont>(mApp, "Tahoma", 8, ANSI_CHARSET);
+  picture.image = std::make_unique<DDImage>(mApp->display);
+  picture.image->Create(50, picture.font->GetHeight() + 4);
+  picture.image->ForceAlphaMode(false, false);
+  picture.image->SetVolatile(true);
+  picture.image->mSurfaceWanted = true;
+  picture.image->mPurgeWanted = false;
+}
+
+void DeveloperOverlay::Refresh(OverlayPicture& picture, const std::string& text) {
+  if (picture.image == nullptr) {
+    return;
+  }
+  Graphics g(picture.image.get());
+  g.SetFont(picture.font.get());
+  g.SetColor(Color(0, 0, 0));
+  g.FillRect(0, 0, picture.image->GetWidth(), picture.image->GetHeight());
+  g.SetColor(Color(255, 255, 255));
+  g.DrawString(text, 2, picture.font->GetAscent());
+  picture.image->NoteBitsChanged();
+}
+
+} // namespace Kivo
