@@ -3,6 +3,7 @@
 #include "framework/KivoAppBase.h"
 #include "render/DDImage.h"
 #include "render/Graphics.h"
+#include "render/MemoryImage.h"
 #include "render/SysFont.h"
 
 namespace Kivo {
@@ -32,19 +33,26 @@ void DeveloperOverlay::Make(OverlayPicture& picture) {
   picture.image->SetVolatile(true);
   picture.image->mSurfaceWanted = true;
   picture.image->mPurgeWanted = false;
+  picture.canvas = std::make_unique<MemoryImage>();
+  picture.canvas->Create(picture.image->GetWidth(), picture.image->GetHeight());
 }
 
 void DeveloperOverlay::Refresh(OverlayPicture& picture, const std::string& text) {
   if (picture.image == nullptr) {
     return;
   }
-  Graphics g(picture.image.get());
-  g.SetFont(picture.font.get());
-  g.SetColor(Color(0, 0, 0));
-  g.FillRect(0, 0, picture.image->GetWidth(), picture.image->GetHeight());
-  g.SetColor(Color(255, 255, 255));
-  g.DrawString(text, 2, picture.font->GetAscent());
-  picture.image->NoteBitsChanged();
+  {
+    Graphics g(picture.canvas.get());
+    g.SetFont(picture.font.get());
+    g.SetColor(Color(0, 0, 0));
+    g.FillRect(0, 0, picture.canvas->GetWidth(), picture.canvas->GetHeight());
+    g.SetColor(Color(255, 255, 255));
+    g.DrawString(text, 2, picture.font->GetAscent());
+  }
+  if (const std::uint32_t* bits = picture.canvas->GetBits()) {
+    picture.image->SetBits(bits, picture.canvas->GetWidth(), picture.canvas->GetHeight(), false);
+    picture.image->ForceAlphaMode(false, false);
+  }
 }
 
 } // namespace Kivo

@@ -11,10 +11,14 @@ class DDImage;
 class DDInterface;
 class Font;
 class KivoAppBase;
+class MemoryImage;
 
 struct OverlayPicture {
   std::unique_ptr<Font> font;
   std::unique_ptr<DDImage> image;
+  // Drawn here, then handed to the image whole: a display image's own surface may be dropped
+  // when its pixels change.
+  std::unique_ptr<MemoryImage> canvas;
 };
 
 class DeveloperOverlay {

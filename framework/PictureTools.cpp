@@ -127,13 +127,17 @@ void KivoAppBase::SaveScreenshot() {
   }
   const std::string file = folder + "image" + std::to_string(last + 1) + ".png";
 
-  // A passing image of our own reads the surface; the screen image is left as it is.
+  // A passing image of our own reads the surface; the screen image is left as it is. The display
+  // lends the surface: while it is set aside the image does not take it for a Direct3D target.
   std::vector<std::uint32_t> pixels;
   int frameWidth = 0;
   int frameHeight = 0;
+  LockDisplay();
+  IDirectDrawSurface* surface = display->mDrawSurface;
+  display->mDrawSurface = nullptr;
   {
     DDImage reader(display);
-    reader.AttachSurface(display->mDrawSurface);
+    reader.AttachSurface(surface);
     if (const std::uint32_t* bits = reader.GetBits()) {
       frameWidth = reader.GetWidth();
       frameHeight = reader.GetHeight();
@@ -145,6 +149,8 @@ void KivoAppBase::SaveScreenshot() {
     }
     reader.AttachSurface(nullptr);
   }
+  display->mDrawSurface = surface;
+  UnlockDisplay();
   if (!pixels.empty()) {
     SavePixels(file, pixels.data(), frameWidth, frameHeight, false);
     ResetFrameTiming();
@@ -152,7 +158,9 @@ void KivoAppBase::SaveScreenshot() {
 }
 
 void KivoAppBase::WriteImageDump() {
-  const std::string folder = PicturesBase(*this) + "_dump";
+  const std::string base = PicturesBase(*this);
+  const std::string folder = base + "_dump";
+  MakeDirectories(base);
   DeleteDirectoryTree(folder);
   while (CreateDirectoryA(folder.c_str(), nullptr)) {
     Sleep(100);
