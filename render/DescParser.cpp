@@ -3,6 +3,8 @@
 #include "framework/StringUtils.h"
 #include "render/DescriptorFile.h"
 
+#include <algorithm>
+
 namespace Kivo {
 
 namespace {
@@ -17,6 +19,22 @@ const ListDataElement* AsList(const DataElement* element) {
 
 bool IsSeparator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == ',';
+}
+
+// Elements in the tree (the element itself included) and its depth, a word being depth 0.
+void Measure(const DataElement& element, std::size_t& count, int& depth) {
+  count = 1;
+  depth = 0;
+  if (const ListDataElement* list = AsList(&element)) {
+    for (const auto& child : list->elements) {
+      std::size_t childCount = 0;
+      int childDepth = 0;
+      Measure(*child, childCount, childDepth);
+      count += childCount;
+      depth = std::max(depth, childDepth);
+    }
+    ++depth;
+  }
 }
 
 } // namespace
@@ -128,7 +146,11 @@ bool DescParser::ParseDescriptorCommand(const std::string& text) {
 
 bool DescParser::TokenizeList(const std::string& text, ListDataElement& list, bool nested, int* position) {
   int local = 0;
-  int& pos = position != nullptr ? *position : local;
+  return TokenizeNested(text, list, nested, position != nullptr ? *position : local, nested ? 1 : 0);
+}
+
+bool DescParser::TokenizeNested(const std::string& text, ListDataElement& list, bool nested, int& pos,
+                                int depth) {
   bool inSingle = false;
   bool inDouble = false;
   SingleDataElement* word = nullptr;
@@ -171,10 +193,13 @@ bool DescParser::TokenizeList(const std::string& text, ListDataElement& list, bo
       if (word != nullptr) {
         return ReportError("Unexpected List Start");
       }
+      if (depth >= kMaxListDepth) {
+        return ReportError("List Nested Too Deeply");
+      }
       auto child = std::make_unique<ListDataElement>();
       ListDataElement* raw = child.get();
       list.elements.push_back(std::move(child));
-      if (!TokenizeList(text, *raw, true, &pos)) {
+      if (!TokenizeNested(text, *raw, true, pos, depth + 1)) {
         return false;
       }
       continue;
@@ -228,12 +253,25 @@ std::string DescParser::UnquoteToken(const std::string& word) {
 }
 
 bool DescParser::ResolveDefines(const ListDataElement& source, ListDataElement& destination) {
+  std::size_t count = 1;
+  return ResolveInto(source, destination, 1, count);
+}
+
+// `depth` is that of `destination` in the value being built, `count` the elements built so far.
+bool DescParser::ResolveInto(const ListDataElement& source, ListDataElement& destination, int depth,
+                             std::size_t& count) {
   for (const auto& element : source.elements) {
+    if (++count > kMaxResolvedElements) {
+      return ReportError("List Too Large");
+    }
     if (const ListDataElement* list = AsList(element.get())) {
+      if (depth >= kMaxListDepth) {
+        return ReportError("List Nested Too Deeply");
+      }
       auto child = std::make_unique<ListDataElement>();
       ListDataElement* raw = child.get();
       destination.elements.push_back(std::move(child));
-      if (!ResolveDefines(*list, *raw)) {
+      if (!ResolveInto(*list, *raw, depth + 1, count)) {
         return false;
       }
       continue;
@@ -251,6 +289,17 @@ bool DescParser::ResolveDefines(const ListDataElement& source, ListDataElement& 
       if (value == nullptr) {
         return ReportError("Unable to Dereference \"" + text + "\"");
       }
+      // Measured before cloning: a define used many times must not be copied beyond the cap.
+      std::size_t size = 0;
+      int valueDepth = 0;
+      Measure(*value, size, valueDepth);
+      if (size - 1 > kMaxResolvedElements - count) {
+        return ReportError("List Too Large");
+      }
+      if (depth + valueDepth > kMaxListDepth) {
+        return ReportError("List Nested Too Deeply");
+      }
+      count += size - 1;
       destination.elements.push_back(value->Clone());
     }
   }

@@ -38,6 +38,8 @@ public:
   static bool IsLiteralToken(const std::string& word);
   static std::string UnquoteToken(const std::string& word);
 
+  // Fails on a source that would resolve to more than kMaxResolvedElements elements or nest deeper
+  // than kMaxListDepth, so defines built from defines cannot grow without bound.
   bool ResolveDefines(const ListDataElement& source, ListDataElement& destination);
   std::string ElementToText(const DataElement* element);
   bool ElementToString(const DataElement* element, std::string& out);
@@ -45,6 +47,15 @@ public:
   bool ElementToList(const DataElement* element, ListDataElement& out);
   bool ElementToIntList(const DataElement* element, std::vector<int>& out);
   bool ElementToRealList(const DataElement* element, std::vector<double>& out);
+
+  // Far beyond any real descriptor; they keep a hostile file from exhausting the stack or memory.
+  static constexpr int kMaxListDepth = 64;
+  static constexpr std::size_t kMaxResolvedElements = 1 << 16;
+
+private:
+  bool TokenizeNested(const std::string& text, ListDataElement& list, bool nested, int& position, int depth);
+  bool ResolveInto(const ListDataElement& source, ListDataElement& destination, int depth,
+                   std::size_t& count);
 };
 
 } // namespace Kivo

@@ -23,6 +23,17 @@ bool EqualNoCase(const std::string& a, const char* b) {
   return CompareNoCase(a, b) == 0;
 }
 
+// Sizes, offsets and orders beyond this are refused, so no sum of them a font makes can overflow.
+constexpr long long kMaxFontValue = 1 << 20;
+
+bool IsSaneValue(long long value) {
+  return value >= -kMaxFontValue && value <= kMaxFontValue;
+}
+
+bool AreSaneValues(const std::vector<int>& values) {
+  return std::all_of(values.begin(), values.end(), [](int v) { return IsSaneValue(v); });
+}
+
 // The arguments of one command, converted in order; problems are collected into two flags.
 class CommandArgs {
 public:
@@ -49,7 +60,7 @@ public:
   }
   bool Int(int i, int& out) {
     const SingleDataElement* word = AsWord(At(i));
-    if (word == nullptr || !StringToInteger(word->text, out)) {
+    if (word == nullptr || !StringToInteger(word->text, out) || !IsSaneValue(out)) {
       return Bad();
     }
     return true;
@@ -58,7 +69,11 @@ public:
   bool StringList(int i, std::vector<std::string>& out) {
     return mData.ElementToStringList(At(i), out) || Bad();
   }
-  bool IntList(int i, std::vector<int>& out) { return mData.ElementToIntList(At(i), out) || Bad(); }
+  bool IntList(int i, std::vector<int>& out) {
+    return (mData.ElementToIntList(At(i), out) && AreSaneValues(out)) || Bad();
+  }
+  // Kerning amounts keep only their low byte, so any number is fine.
+  bool AnyIntList(int i, std::vector<int>& out) { return mData.ElementToIntList(At(i), out) || Bad(); }
   bool List(int i, ListDataElement& out) { return mData.ElementToList(At(i), out) || Bad(); }
   bool Colour(int i, Color& out) { return mData.ParseColor(At(i), out) || Bad(); }
 
@@ -139,12 +154,20 @@ bool DoCreateHorzSpanRectList(FontData& data, CommandArgs& args) {
   if (ok && rect.size() != 4) {
     ok = args.Bad();
   }
+  if (ok && widths.size() * 5 + 1 > DescParser::kMaxResolvedElements) {
+    return data.ReportError("List Too Large");
+  }
   if (ok) {
     auto list = std::make_unique<ListDataElement>();
-    int x = rect[0];
+    long long x = rect[0];
     for (int width : widths) {
+      if (!IsSaneValue(x)) {
+        args.Bad();
+        return args.Finish();
+      }
       auto item = std::make_unique<ListDataElement>();
-      for (int value : {x, rect[1], width, rect[3]}) {
+      for (long long value : {x, static_cast<long long>(rect[1]), static_cast<long long>(width),
+                              static_cast<long long>(rect[3])}) {
         item->elements.push_back(std::make_unique<SingleDataElement>(std::to_string(value)));
       }
       list->elements.push_back(std::move(item));
@@ -349,7 +372,8 @@ bool DoLayerSetCharOffsets(FontData& data, CommandArgs& args) {
       unsigned char c = 0;
       std::vector<int> offset;
       bool itemOk = args.Char(chars[i], c);
-      if (!data.ElementToIntList(offsets.elements[i].get(), offset) || offset.size() != 2) {
+      if (!data.ElementToIntList(offsets.elements[i].get(), offset) || offset.size() != 2 ||
+          !AreSaneValues(offset)) {
         itemOk = args.Bad();
       }
       if (itemOk) {
@@ -366,7 +390,7 @@ bool DoLayerSetKerningPairs(FontData&, CommandArgs& args) {
   std::vector<std::string> pairs;
   std::vector<int> amounts;
   bool ok = args.StringList(1, pairs);
-  ok = args.IntList(2, amounts) && ok;
+  ok = args.AnyIntList(2, amounts) && ok;
   if (layer != nullptr && ok && args.SameSize(pairs.size(), amounts.size())) {
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       if (pairs[i].size() != 2) {
@@ -602,7 +626,11 @@ bool FontData::ParseColor(const DataElement* element, Color& color) {
     return true;
   }
   std::vector<double> values;
-  if (!ElementToRealList(element, values) || values.size() != 4) {
+  if (!ElementToRealList(element, values) || values.size() != 4 ||
+      !std::all_of(values.begin(), values.end(), [](double v) {
+        // Also refuses what no int holds, before it is converted.
+        return v * 255 >= -kMaxFontValue && v * 255 <= kMaxFontValue;
+      })) {
     return false;
   }
   color = Color(static_cast<int>(values[0] * 255), static_cast<int>(values[1] * 255),

@@ -1,6 +1,8 @@
 #include "render/ImageAnimation.h"
 
-#include <numeric>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace Kivo {
 
@@ -44,9 +46,13 @@ void ImageAnimation::SetupFrames(int frameCount, int beginDelay, int endDelay) {
         delay = mDelay;
       }
     }
-    mTotalTime = std::accumulate(mFrameDelays.begin(), mFrameDelays.end(), 0);
+    std::int64_t total = 0;
+    for (int delay : mFrameDelays) {
+      total = std::min<std::int64_t>(total + delay, INT_MAX);
+    }
+    mTotalTime = static_cast<int>(total);
   } else {
-    mTotalTime = mFrameCount * mDelay;
+    mTotalTime = static_cast<int>(std::min<std::int64_t>(std::int64_t{mFrameCount} * mDelay, INT_MAX));
   }
   if (!mFrameOrder.empty()) {
     mFrameOrder.resize(static_cast<std::size_t>(mFrameCount), 0);

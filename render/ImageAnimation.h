@@ -19,7 +19,7 @@ public:
   int mFrameCount = 1;           // entries of the animation
   std::vector<int> mFrameDelays; // empty: every entry takes mDelay
   std::vector<int> mFrameOrder;  // cel shown per entry; empty: entry n shows cel n
-  int mTotalTime = 0;
+  int mTotalTime = 0;            // at most INT_MAX, however long the delays add up to
 
   // Grows the delay table with zeros so that `index` exists.
   void SetPerFrameDelay(int index, int delay);

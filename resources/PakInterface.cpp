@@ -232,6 +232,7 @@ int PakInterface::Seek(PakFile* file, long offset, int origin) {
     break;
   }
   file->position = static_cast<int>(std::clamp(position, 0LL, size));
+  file->charReadCount = 0;
   return 0;
 }
 
@@ -261,6 +262,7 @@ std::size_t PakInterface::Read(void* buffer, std::size_t elementSize, std::size_
     target[i] = source[i] ^ kPakScrambleValue;
   }
   file->position += static_cast<int>(bytes);
+  file->charReadCount = 0;
   return bytes / elementSize;
 }
 
@@ -272,11 +274,24 @@ int PakInterface::GetChar(PakFile* file) {
     return std::fgetc(file->file);
   }
   const PakEntry& entry = *file->entry;
+  const int start = file->position;
+  auto remember = [file, start](bool reachedEnd) {
+    auto& reads = file->charReads;
+    if (file->charReadCount == static_cast<int>(reads.size())) {
+      std::copy(reads.begin() + 1, reads.end(), reads.begin());
+      --file->charReadCount;
+    }
+    reads[static_cast<std::size_t>(file->charReadCount++)] = {start, reachedEnd};
+  };
   while (file->position < entry.size) {
     const std::uint8_t c = entry.pak->view[entry.start + file->position++] ^ kPakScrambleValue;
     if (c != '\r') {
+      remember(false);
       return c;
     }
+  }
+  if (file->position != start) {
+    remember(true);
   }
   return -1;
 }
@@ -288,8 +303,25 @@ int PakInterface::UngetChar(int character, PakFile* file) {
   if (file->entry == nullptr) {
     return std::ungetc(character, file->file);
   }
-  // Only the position moves back: the next read gives the entry's own byte again.
-  file->position = std::max(file->position - 1, 0);
+  // Only the position moves back: the next read gives the entry's own byte again. It goes back to
+  // where that read began, so the carriage returns it skipped are read again (by Read too), as
+  // they are from a folder file; beyond the reads remembered, one byte back.
+  const PakFile::CharRead* last =
+      file->charReadCount > 0 ? &file->charReads[static_cast<std::size_t>(file->charReadCount - 1)] : nullptr;
+  if (character == -1) {
+    // As ungetc: the end is not pushed back, but carriage returns skipped to reach it are.
+    if (last != nullptr && last->reachedEnd) {
+      file->position = last->start;
+      --file->charReadCount;
+    }
+    return -1;
+  }
+  if (last != nullptr) {
+    file->position = last->start;
+    --file->charReadCount;
+  } else {
+    file->position = std::max(file->position - 1, 0);
+  }
   return character;
 }
 
@@ -317,6 +349,7 @@ char* PakInterface::GetLine(char* buffer, int length, PakFile* file) {
     }
   }
   buffer[stored] = '\0';
+  file->charReadCount = 0;
   if (stored == 0 && file->position >= entry.size) {
     return nullptr;
   }

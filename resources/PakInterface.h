@@ -4,6 +4,7 @@
 
 #include "platform/win32/Windows.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,14 @@ struct PakFile {
   PakEntry* entry = nullptr;
   int position = 0;
   std::FILE* file = nullptr;
+  // The latest character reads of an entry, so that an unget returns to just before the carriage
+  // returns its read skipped; any other read or seek forgets them.
+  struct CharRead {
+    int start = 0;
+    bool reachedEnd = false; // gave -1 after skipping carriage returns
+  };
+  std::array<CharRead, 4> charReads{};
+  int charReadCount = 0;
 };
 
 struct PakFindState {

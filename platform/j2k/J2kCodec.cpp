@@ -19,6 +19,9 @@ namespace {
 constexpr std::size_t kMaxStreamBytes = 256u << 20;
 constexpr OPJ_UINT32 kMaxSide = 32768;
 constexpr std::uint64_t kMaxPixels = 1ull << 26;
+// The decoder keeps every sample of every component as a 32-bit value: four full-size components
+// of the largest picture the image loader takes.
+constexpr std::uint64_t kMaxDecodedBytes = 256ull << 20;
 
 thread_local int gLastError = J2K_SUCCESS;
 
@@ -146,6 +149,22 @@ int ReadHeader(J2kHandle& handle) {
   const OPJ_UINT32 height = image->y1 - image->y0;
   if (width > kMaxSide || height > kMaxSide || std::uint64_t{width} * height > kMaxPixels) {
     return Fail(J2K_ERR_TOO_LARGE);
+  }
+  // Counted from the header, before the decoder allocates anything: the sample grid of a
+  // subsampled component is the image's divided by its factors, rounded up.
+  std::uint64_t bytes = 0;
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+    const opj_image_comp_t& comp = image->comps[c];
+    if (comp.dx == 0 || comp.dy == 0) {
+      return Fail(J2K_ERR_FORMAT);
+    }
+    const auto span = [](OPJ_UINT32 from, OPJ_UINT32 to, OPJ_UINT32 factor) {
+      return (std::uint64_t{to} + factor - 1) / factor - (std::uint64_t{from} + factor - 1) / factor;
+    };
+    bytes += span(image->x0, image->x1, comp.dx) * span(image->y0, image->y1, comp.dy) * 4;
+    if (bytes > kMaxDecodedBytes) {
+      return Fail(J2K_ERR_TOO_LARGE);
+    }
   }
   return J2K_SUCCESS;
 }

@@ -7,6 +7,8 @@ namespace {
 using fonttest::DataRef;
 using fonttest::FontFixture;
 
+constexpr int kMaxDepth = Kivo::DescParser::kMaxListDepth;
+
 TEST(FontDataLoad, CommentsOnlyDescriptorLoadsEmpty) {
   FontFixture f;
   DataRef data(f.Load("# nothing here\n\n   # still nothing\n"));
@@ -81,6 +83,74 @@ TEST(FontDataErrors, CommandsBeforeTheFailureKeepTheirEffectsAndNoAppMeansNoBox)
   silent->LoadFontDescriptor(nullptr, f.Write("silent.txt", "NoSuch;"));
   EXPECT_FALSE(silent->loaded);
   EXPECT_EQ(f.errors.size(), 1u);
+}
+
+// Numbers, nesting and define expansion beyond sane sizes end the load with a descriptor error
+// instead of overflowing, exhausting the stack or taking unbounded memory.
+TEST(FontDataErrors, HostileDescriptorsAreRefusedWithTheDescriptorError) {
+  auto nested = [](int depth) {
+    return "Define X " + std::string(static_cast<std::size_t>(depth), '(') + "1" +
+           std::string(static_cast<std::size_t>(depth), ')') + ";";
+  };
+  // Each define holds four of the one before: 4^9 elements at the last.
+  std::string doubling = "Define A0 (1 1 1 1);\n";
+  for (int i = 1; i <= 9; ++i) {
+    const std::string before = "A" + std::to_string(i - 1);
+    doubling +=
+        "Define A" + std::to_string(i) + " (" + before + " " + before + " " + before + " " + before + ");\n";
+  }
+  // Each define wraps the one before in one more list.
+  std::string deepening = "Define D0 (1);\n";
+  for (int i = 1; i <= 70; ++i) {
+    deepening += "Define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + ");\n";
+  }
+  struct Case {
+    std::string descriptor;
+    const char* error;
+  } cases[] = {
+      {"CreateHorzSpanRectList R (0 0 1 1) (2000000000 2000000000 5);", "Invalid Paramater Type"},
+      {"CreateHorzSpanRectList R (1048000 0 1 1) (1000 1000 1000);", "Invalid Paramater Type"},
+      {"CreateLayer L;\nLayerSetImage L 'sheet.png';\nLayerSetCharOffsets L ('A') ((0 2147483647));\n"
+       "LayerSetImageMap L ('A') ((0 0 1 1));",
+       "Invalid Paramater Type"},
+      {"CreateLayer L;\nLayerSetColorMult L (99999999999 0 0 1);", "Invalid Paramater Type"},
+      {"CreateLayer L;\nLayerSetAscent L 2147483647;", "Invalid Paramater Type"},
+      {"SetDefaultPointSize " + std::string(65000, '(') + ";", "List Nested Too Deeply"},
+      {nested(kMaxDepth + 1), "List Nested Too Deeply"},
+      {doubling, "List Too Large"},
+      {deepening, "List Nested Too Deeply"},
+  };
+  for (const Case& c : cases) {
+    FontFixture f;
+    f.AddSheet("sheet.png", 8, 8);
+    DataRef data(f.Load(c.descriptor));
+    EXPECT_FALSE(data->loaded) << c.descriptor.substr(0, 120);
+    ASSERT_EQ(f.errors.size(), 1u) << c.descriptor.substr(0, 120);
+    EXPECT_EQ(f.errors[0].rfind("Font Descriptor Error in ", 0), 0u);
+    EXPECT_NE(f.errors[0].find(c.error), std::string::npos) << f.errors[0].substr(0, 200);
+  }
+
+  // Up to the limits everything still loads.
+  FontFixture f;
+  f.AddSheet("sheet.png", 8, 8);
+  DataRef deepest(f.Load(nested(kMaxDepth)));
+  EXPECT_TRUE(deepest->loaded) << (f.errors.empty() ? "" : f.errors[0].substr(0, 200));
+  DataRef large(
+      f.Load("Define A (1 1 1 1 1 1 1 1);\nDefine B (A A A A A A A A);\nDefine C (B B B B B B B B);\n"
+             "Define D (" +
+             [] {
+               std::string many;
+               for (int i = 0; i < 110; ++i) {
+                 many += "C ";
+               }
+               return many;
+             }() +
+             ");\n"
+             "CreateHorzSpanRectList R (1000000 0 1 1) (48576 0);\n"
+             "CreateLayer L;\nLayerSetColorMult L (0 1 1 4112);\nLayerSetOffset L (1048576 -1048576);"));
+  EXPECT_TRUE(large->loaded) << (f.errors.empty() ? "" : f.errors[0].substr(0, 200));
+  EXPECT_EQ(large->ElementToText(large->LookupDefine("R")), "((1000000, 0, 48576, 1), (1048576, 0, 0, 1))");
+  EXPECT_EQ(large.Layer("L").colorMult.mAlpha, 4112 * 255);
 }
 
 TEST(FontDataCommands, DefinesAndSpanLists) {

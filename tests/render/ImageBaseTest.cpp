@@ -1,8 +1,10 @@
 #include "render/Image.h"
 #include "render/ImageAnimation.h"
+#include <climits>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 using Kivo::Color;
@@ -92,6 +94,11 @@ TEST(ImageAnimation, SetupFrames) {
       {"begin delay", 3, 10, 3, 50, 0, {}, 3, 70, {}, {50, 10, 10}},
       {"manifest order wins", 3, 2, 9, 0, 0, {4, 3, 2, 1, 0}, 5, 10, {4, 3, 2, 1, 0}, {}},
       {"bad delay becomes 1", 1, -3, 2, 0, 0, {}, 2, 2, {}, {}},
+      {"huge delay times the count stops at INT_MAX", 3, 2000000000, 4, 0, 0, {}, 4, INT_MAX, {}, {}},
+      // clang-format off
+      {"huge delays add up to INT_MAX", 3, 1, 3, 2000000000, 2000000000, {}, 3, INT_MAX, {},
+       {2000000000, 1, 2000000000}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     ImageAnimation anim;

@@ -19,6 +19,33 @@ Pixels Opaque(const Pixels& pixels) {
   return out;
 }
 
+void Put16(Bytes& b, unsigned v) {
+  b.push_back(static_cast<unsigned char>(v >> 8));
+  b.push_back(static_cast<unsigned char>(v));
+}
+void Put32(Bytes& b, unsigned v) {
+  Put16(b, v >> 16);
+  Put16(b, v & 0xFFFF);
+}
+
+// A codestream whose main header declares the size and components given, with one empty tile.
+Bytes CodestreamHeader(unsigned width, unsigned height, unsigned components, unsigned subsampling) {
+  Bytes b{0xFF, 0x4F, 0xFF, 0x51};
+  Put16(b, 38 + 3 * components);
+  Put16(b, 0);
+  for (unsigned v : {width, height, 0u, 0u, width, height, 0u, 0u}) {
+    Put32(b, v);
+  }
+  Put16(b, components);
+  for (unsigned c = 0; c < components; ++c) {
+    b.insert(b.end(), {7, static_cast<unsigned char>(subsampling), static_cast<unsigned char>(subsampling)});
+  }
+  // COD: no wavelet levels, 64x64 code blocks, reversible; QCD: no quantisation.
+  b.insert(b.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 4, 4, 0, 1, 0xFF, 0x5C, 0, 4, 0x40, 0x40});
+  b.insert(b.end(), {0xFF, 0x90, 0, 10, 0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0x93, 0xFF, 0xD9});
+  return b;
+}
+
 class ImageLibJ2k : public ::testing::Test {
 protected:
   void SetUp() override { ImageLib::LoadJ2kCodec(); }
@@ -131,4 +158,40 @@ TEST_F(ImageLibJ2k, CodecModuleAnswersTheCallsTheLoaderMakes) {
   EXPECT_EQ(openFile((Folder() + "missing.j2k").c_str()), nullptr);
   EXPECT_NE(lastError(), J2K_SUCCESS);
   FreeLibrary(module);
+}
+
+// The decoder keeps every sample of every component, so a tiny file declaring many large
+// components is refused from its header, before any decoding.
+TEST_F(ImageLibJ2k, DecodedSizeIsBoundedInBytesWithEveryComponentCounted) {
+  HMODULE module = LoadLibraryA("j2k-codec.dll");
+  ASSERT_NE(module, nullptr);
+  auto openFile = reinterpret_cast<J2K_OpenFileFn>(GetProcAddress(module, "_J2K_OpenFile@4"));
+  auto close = reinterpret_cast<J2K_CloseFn>(GetProcAddress(module, "_J2K_Close@4"));
+  auto lastError = reinterpret_cast<J2K_getLastErrorFn>(GetProcAddress(module, "_J2K_getLastError@0"));
+  ASSERT_TRUE(openFile && close && lastError);
+  const struct {
+    const char* name;
+    unsigned components, subsampling;
+    bool accepted;
+  } cases[] = {
+      {"64 full-size components", 64, 1, false},
+      {"5 full-size components", 5, 1, false},
+      {"4 full-size components", 4, 1, true},
+      {"64 components subsampled 8 times each way", 64, 8, true},
+  };
+  const std::string folder = Folder();
+  for (const auto& c : cases) {
+    const std::string path =
+        folder + std::to_string(c.components) + "x" + std::to_string(c.subsampling) + ".j2k";
+    WriteFile(path, CodestreamHeader(4096, 4096, c.components, c.subsampling));
+    void* handle = openFile(path.c_str());
+    EXPECT_EQ(handle != nullptr, c.accepted) << c.name;
+    if (handle != nullptr) {
+      close(handle);
+    } else {
+      EXPECT_EQ(lastError(), J2K_ERR_TOO_LARGE) << c.name;
+    }
+  }
+  FreeLibrary(module);
+  EXPECT_FALSE(ImageLib::LoadJ2kImage(folder + "64x1.j2k"));
 }

@@ -275,6 +275,42 @@ TEST_F(PakEntryReads, TextReadsSkipCarriageReturnsAndUngetStepsBack) {
   EXPECT_EQ(pak.OpenWide(L"lines.txt", L"r"), nullptr);
 }
 
+// What a reader sees after reading characters and ungetting them is the same whether the text
+// comes from a pack entry or a folder file: the carriage returns a character read skipped come
+// back with the unget.
+TEST_F(PakEntryReads, UngetAfterSkippedCarriageReturnsGivesTheFolderFilesText) {
+  const std::string texts[] = {"<\r\na>t</a>", "ab\r\r\nc", "x\r", "\r\r", "a\rb\rc", "\r\n\r\n"};
+  std::vector<PakRecord> records;
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    records.push_back({"packed" + std::to_string(i), texts[i]});
+    WriteBytes("folder" + std::to_string(i), texts[i]);
+  }
+  WritePak("text.pak", records);
+  PakInterface pak;
+  ASSERT_TRUE(pak.MountPak("text.pak"));
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    for (int reads = 1; reads <= 3; ++reads) {
+      std::string seen[2];
+      for (int source = 0; source < 2; ++source) {
+        PakFile* file = pak.Open(((source == 0 ? "packed" : "folder") + std::to_string(i)).c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(source == 0, file->entry != nullptr);
+        std::vector<int> got;
+        for (int n = 0; n < reads; ++n) {
+          got.push_back(pak.GetChar(file));
+        }
+        for (auto c = got.rbegin(); c != got.rend(); ++c) {
+          pak.UngetChar(*c, file);
+        }
+        seen[source] = ReadAll(pak, file);
+        pak.Close(file);
+      }
+      EXPECT_EQ(seen[0], texts[i]) << "pack, " << reads << " reads of text " << i;
+      EXPECT_EQ(seen[1], texts[i]) << "folder, " << reads << " reads of text " << i;
+    }
+  }
+}
+
 using PakFind = PakFolderTest;
 
 TEST_F(PakFind, PackEntriesAreListedInKeyOrderThenTheFolder) {

@@ -305,6 +305,40 @@ TEST_F(XMLParserTest, ReadsTheManifestFromTheMountedPack) {
   EXPECT_EQ(parser.GetCurrentLine(), 3);
 }
 
+TEST_F(XMLParserTest, DocumentsWithCarriageReturnsParseAlikeFromThePackAndTheFolder) {
+  ASSERT_NE(gPakInterface, nullptr);
+  const std::string documents[] = {"<\r\na>t</a>", "\r\n<a/>", "<a>\r\n</a>", "x\r\r<b/>", "\xEF\r\n<c/>"};
+  std::vector<PakRecord> records;
+  for (std::size_t i = 0; i < std::size(documents); ++i) {
+    records.push_back({"crlf\\doc" + std::to_string(i) + ".xml", documents[i]});
+  }
+  const fs::path pak = mRoot / "crlf.pak";
+  WritePak(pak, records);
+  ASSERT_TRUE(gPakInterface->MountPak(pak.string()));
+  auto read = [](const std::string& path) {
+    XMLParser parser;
+    std::vector<std::string> seen;
+    if (!parser.OpenFile(path)) {
+      return seen;
+    }
+    XMLElement element;
+    while (parser.ReadElement(element)) {
+      seen.push_back(Describe(element));
+    }
+    seen.push_back(parser.HasFailed() ? "failed: " + parser.GetErrorText() : "ok");
+    seen.push_back("line " + std::to_string(parser.GetCurrentLine()));
+    return seen;
+  };
+  for (std::size_t i = 0; i < std::size(documents); ++i) {
+    const std::string folderPath = Write(documents[i], "doc" + std::to_string(i) + ".xml");
+    const std::vector<std::string> fromFolder = read(folderPath);
+    ASSERT_FALSE(fromFolder.empty());
+    EXPECT_EQ(read("crlf/doc" + std::to_string(i) + ".xml"), fromFolder) << "document " << i;
+  }
+  EXPECT_EQ(read(mRoot.string() + "/doc0.xml"),
+            (std::vector<std::string>{"S[]a", "T[a]t", "E[a]a", "ok", "line 2"}));
+}
+
 // ---- Encodings ---------------------------------------------------------------------------------
 
 std::string Utf16(const std::u16string& text, bool bigEndian, bool bom = true) {
