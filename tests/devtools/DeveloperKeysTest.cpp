@@ -4,7 +4,9 @@
 // the presented frame.
 #include "DevToolsFixture.h"
 
+#include "framework/DeveloperOverlay.h"
 #include "framework/Profiler.h"
+#include "platform/win32/kernel/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,46 @@ TEST_F(DeveloperKeys, TheOverlayShowsInTheCornerOfThePresentedFrame) {
     app.DrawNow();
     EXPECT_EQ(app.CountInShownFrame(corner, 0x000000), 0);
   }
+}
+
+// The first frame after F3 shows 0; then the rate is the frames counted over about a second.
+TEST_F(DeveloperKeys, TheFrameRateStartsAtZeroAndIsCountedOverASecond) {
+  KivoClock::UseVirtualTime(KivoClock::NowMilliseconds());
+  app.Press('D', {VK_CONTROL, VK_MENU});
+  app.Press(VK_F3);
+  app.DrawNow();
+  ASSERT_NE(app.developerOverlay, nullptr);
+  EXPECT_EQ(app.developerOverlay->shownRate, 0);
+  for (int frame = 0; frame < 9; ++frame) {
+    KivoClock::Advance(100);
+    app.DrawNow();
+  }
+  EXPECT_EQ(app.developerOverlay->shownRate, 0) << "not yet a second";
+  KivoClock::Advance(100);
+  app.DrawNow();
+  EXPECT_EQ(app.developerOverlay->shownRate, 10);
+  KivoClock::UseRealTime();
+}
+
+// The statistics count the live images and the textures of those drawn through Direct3D.
+TEST_F(DeveloperKeys, VideoStatsCountImagesAndTextures) {
+  app.SetHardware3D(true, true);
+  ASSERT_TRUE(app.IsHardware3DOn());
+  app.DrawNow();
+  BoxWatch boxes(app);
+  app.ShowVideoStats();
+  const std::string text = boxes.NewText();
+  EXPECT_EQ(text.rfind("3D-Mode is On (3D is ", 0), 0u) << text;
+  EXPECT_NE(text.find("Num Images: " + std::to_string(app.liveImages.size()) + "\r\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\nNum Sounds: "), std::string::npos);
+  EXPECT_NE(text.find("\r\nVideo Memory: "), std::string::npos);
+  EXPECT_EQ(text.find("Texture Memory: 0 KB"), std::string::npos)
+      << "the test screen's pictures are textures";
+  for (const char* format : {"\r\nA8R8G8B8: ", "\r\nA4R4G4B4: ", "\r\nR5G6B5: ", "\r\nPalette8: "}) {
+    EXPECT_NE(text.find(format), std::string::npos) << format;
+  }
+  EXPECT_EQ(text.substr(text.size() - 5), " KB\r\n");
 }
 
 } // namespace
