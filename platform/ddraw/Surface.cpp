@@ -35,6 +35,12 @@ DWORD PixelMask(const DDPIXELFORMAT& format) {
   return format.dwRGBBitCount >= 32 ? 0xFFFFFFFFu : (1u << format.dwRGBBitCount) - 1;
 }
 
+template <typename Pixel> void StretchRow(const Pixel* source, Pixel* out, const std::vector<int>& columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    out[i] = source[columns[i]];
+  }
+}
+
 } // namespace
 
 Surface::Surface(std::shared_ptr<DDState> state, int width, int height, const DDPIXELFORMAT& format,
@@ -336,6 +342,7 @@ void Surface::CopyRect(const RECT& dest, const RECT& fullDest, Surface* source, 
     columns[static_cast<std::size_t>(x - dest.left)] =
         static_cast<int>(sourceRect.left + (2 * d + 1) * sw / (2 * dw));
   }
+  std::ptrdiff_t lastSourceRow = -1;
   for (LONG y = dest.top; y < dest.bottom; ++y) {
     const std::int64_t d = y - fullDest.top;
     const auto sy = static_cast<std::ptrdiff_t>(sourceRect.top + (2 * d + 1) * sh / (2 * dh));
@@ -343,6 +350,23 @@ void Surface::CopyRect(const RECT& dest, const RECT& fullDest, Surface* source, 
     std::uint8_t* p = mBits.data() + static_cast<std::ptrdiff_t>(y) * mPitch + dest.left * bytes;
     if (sourceKey == nullptr && destKey == nullptr && sw == dw) {
       std::memmove(p, srcRow + columns[0] * bytes, columns.size() * static_cast<std::size_t>(bytes));
+      continue;
+    }
+    if (sourceKey == nullptr && destKey == nullptr && (bytes == 4 || bytes == 2)) {
+      // A plain stretch (the letterboxed screen): whole pixels, and a row that repeats the one
+      // above it is copied from there.
+      if (y > dest.top && sy == lastSourceRow) {
+        std::memcpy(p, p - mPitch, columns.size() * static_cast<std::size_t>(bytes));
+        continue;
+      }
+      lastSourceRow = sy;
+      if (bytes == 4) {
+        StretchRow(reinterpret_cast<const std::uint32_t*>(srcRow), reinterpret_cast<std::uint32_t*>(p),
+                   columns);
+      } else {
+        StretchRow(reinterpret_cast<const std::uint16_t*>(srcRow), reinterpret_cast<std::uint16_t*>(p),
+                   columns);
+      }
       continue;
     }
     for (int sx : columns) {
