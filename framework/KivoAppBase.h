@@ -130,6 +130,9 @@ public:
   virtual void StartApp();
   virtual void EnterCrashMode();
   virtual std::string GetCrashInfoText();
+  // A file to send with a crash report, and extra fields of its upload form; none in the engine.
+  virtual std::string GetCrashUploadFileName() { return {}; }
+  virtual std::map<std::string, std::string> GetCrashFormFields() { return {}; }
   virtual bool MayRestoreWindow() { return !windowDisabled; }
   virtual bool InterceptKeyDown(int, bool, bool) { return false; }
   virtual bool FilterSystemChar(int character);
@@ -239,6 +242,11 @@ public:
   double updateSpeed = 1.0;
   double musicVolume = 0.85;
   double sfxVolume = 0.85;
+  // Set by a program before InitApp: no sound effects (a silent sound manager), no music (the
+  // silent music interface), or the second music library, which also decodes MP3 sound effects.
+  bool noSound = false;
+  bool noMusic = false;
+  bool useFmod = false;
   bool customCursorsEnabled = false;
   bool waitForVSync = false;
   bool enforceSingleInstance = true;
@@ -421,6 +429,11 @@ public:
   bool threeDChangedThisSession = false;
 
 protected:
+  // The sound manager InitApp makes for the main window, as the no-sound and second-library
+  // options ask.
+  SoundManager* CreateSoundManager(HWND window);
+
+protected:
   // The wanted cursor position of the cursor thread (demo playback replaces it).
   virtual POINT CursorThreadWantedPosition();
 
@@ -452,7 +465,6 @@ private:
   void CreateCustomCursors();
   void HandleDemoPlaybackKey(int) {}
   bool MountPackFile(const std::string& fileName);
-  SoundManager* CreateSoundManager(HWND window);
   // Decodes an image file into 32-bit pixels; false when it cannot.
   bool DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,
                        int* imageHeight);
