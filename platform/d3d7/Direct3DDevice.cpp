@@ -199,6 +199,7 @@ void Direct3DDevice::SetDefaults() {
   mRenderStates[D3DRENDERSTATE_CLIPPING] = TRUE;
   mRenderStates[D3DRENDERSTATE_LIGHTING] = TRUE;
   mRenderStates[D3DRENDERSTATE_COLORVERTEX] = TRUE;
+  mScissor = RECT{0, 0, mTargetInfo.width, mTargetInfo.height};
   for (int i = 0; i < kStages; ++i) {
     DWORD* s = mStages[i].values;
     std::fill(s, s + 32, 0);
@@ -454,6 +455,24 @@ HRESULT Direct3DDevice::SetViewport(D3DVIEWPORT7* viewport) {
     return DDERR_INVALIDPARAMS;
   }
   mViewport = *viewport;
+  return D3D_OK;
+}
+
+HRESULT Direct3DDevice::SetScissorRect(const RECT* rect) {
+  HRESULT hr;
+  if (Enter("SetScissorRect",
+            rect ? std::vector<std::uint32_t>{static_cast<std::uint32_t>(rect->left),
+                                              static_cast<std::uint32_t>(rect->top),
+                                              static_cast<std::uint32_t>(rect->right),
+                                              static_cast<std::uint32_t>(rect->bottom)}
+                 : std::vector<std::uint32_t>{},
+            &hr)) {
+    return hr;
+  }
+  if (rect == nullptr) {
+    return DDERR_INVALIDPARAMS;
+  }
+  mScissor = *rect;
   return D3D_OK;
 }
 
@@ -747,6 +766,12 @@ bool Direct3DDevice::BuildRasterState(RasterState& st, RasterTexture textures[2]
   st.clipTop = static_cast<int>(mViewport.dwY);
   st.clipRight = static_cast<int>(mViewport.dwX + mViewport.dwWidth);
   st.clipBottom = static_cast<int>(mViewport.dwY + mViewport.dwHeight);
+  if (rs[D3DRENDERSTATE_SCISSORTESTENABLE] != FALSE) {
+    st.clipLeft = std::max<int>(st.clipLeft, mScissor.left);
+    st.clipTop = std::max<int>(st.clipTop, mScissor.top);
+    st.clipRight = std::min<int>(st.clipRight, mScissor.right);
+    st.clipBottom = std::min<int>(st.clipBottom, mScissor.bottom);
+  }
   return true;
 }
 

@@ -40,6 +40,7 @@ public:
   HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture) override;
   HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override;
   HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override;
+  HRESULT SetScissorRect(const RECT* rect) override;
 
   // Drops the converted copies of 16- and 8-bit textures.
   void EvictTextures();
@@ -82,6 +83,7 @@ private:
   D3DSurfaceInfo mTargetInfo;
   bool mInScene = false;
   D3DVIEWPORT7 mViewport{};
+  RECT mScissor{};
   D3DMATRIX mWorld{}, mView{}, mProjection{}, mCombined{};
   bool mCombinedDirty = true;
   DWORD mRenderStates[kRenderStates] = {};

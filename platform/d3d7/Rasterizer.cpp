@@ -168,13 +168,15 @@ inline std::uint32_t Bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_
   const std::uint32_t w10 = fx - w11;
   const std::uint32_t w01 = fy - w11;
   const std::uint32_t w00 = 256 - fx - fy + w11;
+  // Rounded, so that a run of equal weights never darkens a picture by a level.
   const std::uint32_t rb = (((c00 & 0x00FF00FF) * w00 + (c10 & 0x00FF00FF) * w10 + (c01 & 0x00FF00FF) * w01 +
-                             (c11 & 0x00FF00FF) * w11) >>
+                             (c11 & 0x00FF00FF) * w11 + 0x00800080) >>
                             8) &
                            0x00FF00FF;
-  const std::uint32_t ag = ((((c00 >> 8) & 0x00FF00FF) * w00 + ((c10 >> 8) & 0x00FF00FF) * w10 +
-                             ((c01 >> 8) & 0x00FF00FF) * w01 + ((c11 >> 8) & 0x00FF00FF) * w11)) &
-                           0xFF00FF00;
+  const std::uint32_t ag =
+      ((((c00 >> 8) & 0x00FF00FF) * w00 + ((c10 >> 8) & 0x00FF00FF) * w10 + ((c01 >> 8) & 0x00FF00FF) * w01 +
+        ((c11 >> 8) & 0x00FF00FF) * w11 + 0x00800080)) &
+      0xFF00FF00;
   return rb | ag;
 }
 
@@ -343,7 +345,7 @@ template <bool kWrap>
   __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wTop),
                               _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wBottom));
   sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-  return _mm_srli_epi16(sum, 8);
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
 
 template <int kTex, int kDiff, int kBlend>
@@ -558,6 +560,20 @@ inline std::uint32_t Operate(TexOp op, std::uint32_t a1, std::uint32_t a2) {
   return a2;
 }
 
+inline bool ReadsTexture(TexOp op, TexArg a1, TexArg a2) {
+  switch (op) {
+  case TexOp::SelectArg1:
+    return a1 == TexArg::Texture;
+  case TexOp::SelectArg2:
+    return a2 == TexArg::Texture;
+  case TexOp::Modulate:
+    return a1 == TexArg::Texture || a2 == TexArg::Texture;
+  case TexOp::Disable:
+    break;
+  }
+  return false;
+}
+
 inline std::uint32_t Factor(BlendFactor f, std::uint32_t srcAlpha) {
   switch (f) {
   case BlendFactor::Zero:
@@ -590,13 +606,20 @@ void GenericSpan(std::uint8_t* dst, int count, const SpanSetup& S, int x, int y)
         if (ss.colorOp == TexOp::Disable) {
           break;
         }
-        const std::uint32_t texel =
-            SampleGeneric(S.tex[stage], v.s[stage < textures ? stage : 0], v.t[stage < textures ? stage : 0]);
-        const std::uint32_t color =
-            Operate(ss.colorOp, Argument(ss.colorArg1, diffuse, current, texel, st.textureFactor),
-                    Argument(ss.colorArg2, diffuse, current, texel, st.textureFactor));
+        const bool hasTexture = S.tex[stage].present;
+        const std::uint32_t texel = hasTexture
+                                        ? SampleGeneric(S.tex[stage], v.s[stage < textures ? stage : 0],
+                                                        v.t[stage < textures ? stage : 0])
+                                        : 0;
+        // An operation that reads a missing texture passes the current value through.
+        std::uint32_t color = current;
+        if (hasTexture || !ReadsTexture(ss.colorOp, ss.colorArg1, ss.colorArg2)) {
+          color = Operate(ss.colorOp, Argument(ss.colorArg1, diffuse, current, texel, st.textureFactor),
+                          Argument(ss.colorArg2, diffuse, current, texel, st.textureFactor));
+        }
         std::uint32_t alpha = current;
-        if (ss.alphaOp != TexOp::Disable) {
+        if (ss.alphaOp != TexOp::Disable &&
+            (hasTexture || !ReadsTexture(ss.alphaOp, ss.alphaArg1, ss.alphaArg2))) {
           alpha = Operate(ss.alphaOp, Argument(ss.alphaArg1, diffuse, current, texel, st.textureFactor),
                           Argument(ss.alphaArg2, diffuse, current, texel, st.textureFactor));
         }
@@ -693,6 +716,13 @@ TexInfo MakeTexInfo(const StageState& stage) {
   return info;
 }
 
+// Whether a later stage's operation leaves the current value as it is.
+bool PassesCurrent(TexOp op, TexArg a1, TexArg a2, bool textured) {
+  return op == TexOp::Disable || (!textured && ReadsTexture(op, a1, a2)) ||
+         (op == TexOp::SelectArg1 && a1 == TexArg::Current) ||
+         (op == TexOp::SelectArg2 && a2 == TexArg::Current);
+}
+
 bool IsTextureTimesDiffuse(TexOp op, TexArg a1, TexArg a2) {
   auto diffuse = [](TexArg a) { return a == TexArg::Diffuse || a == TexArg::Current; };
   return op == TexOp::Modulate &&
@@ -774,7 +804,12 @@ void Rasterizer::ChooseSpan() {
   }
   const StageState& s0 = st.stage[0];
   const StageState& s1 = st.stage[1];
-  if (s1.colorOp != TexOp::Disable) {
+  const bool s1Textured = s1.texture != nullptr && s1.texture->texels != nullptr && s1.texture->width > 0 &&
+                          s1.texture->height > 0;
+  const bool s1PassesThrough =
+      s1.colorOp == TexOp::Disable || (PassesCurrent(s1.colorOp, s1.colorArg1, s1.colorArg2, s1Textured) &&
+                                       PassesCurrent(s1.alphaOp, s1.alphaArg1, s1.alphaArg2, s1Textured));
+  if (!s1PassesThrough) {
     return;
   }
   int blend = kBlendGeneric;
@@ -1054,7 +1089,8 @@ void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b,
     }
     linear[stage] = useLinear;
     S.tex[stage].linear = useLinear;
-    S.bias[stage] = useLinear ? 32768.0 : 0.0;
+    // Half a texel to the left, and half a 1/256 step to round the filter's weights.
+    S.bias[stage] = useLinear ? 32768.0 - 128.0 : 0.0;
   }
 
   SpanFn span = &GenericSpan;

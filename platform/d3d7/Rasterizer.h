@@ -43,7 +43,7 @@ struct StageState {
   Filter magFilter = Filter::Point;
   Filter minFilter = Filter::Point;
   std::uint8_t texCoordIndex = 0;
-  const RasterTexture* texture = nullptr; // null reads as opaque white
+  const RasterTexture* texture = nullptr; // without one, operations on the texture pass the current value
 };
 
 struct RasterState {

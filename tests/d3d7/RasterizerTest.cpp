@@ -273,7 +273,7 @@ TEST(Rasterizer, LinearFilterWeightsInEighthTexels) {
           }
           return i == 0 ? 0 : 255;
         };
-        const int value = (texel(i0) * (256 - weight) + texel(i0 + 1) * weight) >> 8;
+        const int value = (texel(i0) * (256 - weight) + texel(i0 + 1) * weight + 128) >> 8;
         EXPECT_EQ(canvas.At(x, 0) & 0xFF, static_cast<std::uint32_t>(value))
             << x << " wrap " << (mode == Address::Wrap);
       }
