@@ -170,6 +170,7 @@ Direct3DDevice::Direct3DDevice(IDirect3D7* owner, IDirectDrawSurface7* target, c
 }
 
 Direct3DDevice::~Direct3DDevice() {
+  FlushDraws();
   EvictTextures();
   for (int i = 0; i < kStages; ++i) {
     if (mTextureObjects[i] != nullptr) {
@@ -301,6 +302,7 @@ HRESULT Direct3DDevice::EndScene() {
     return D3DERR_SCENE_NOT_IN_SCENE;
   }
   mInScene = false;
+  FlushDraws();
   return D3D_OK;
 }
 
@@ -330,6 +332,7 @@ HRESULT Direct3DDevice::SetRenderTarget(IDirectDrawSurface7* target, DWORD flags
   if (!TargetFormatOf(info, &format)) {
     return DDERR_INVALIDPIXELFORMAT;
   }
+  FlushDraws();
   info.object->AddRef();
   mTargetInfo.object->Release();
   mTarget = target;
@@ -368,7 +371,7 @@ HRESULT Direct3DDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR
   if (!QueryD3DSurface(mTarget, &info) || !TargetFormatOf(info, &format)) {
     return DDERR_SURFACELOST;
   }
-  mRasterizer.SetTarget({info.bits, info.width, info.height, info.pitch, format});
+  UseTarget(info, format);
   const int vl = static_cast<int>(mViewport.dwX), vt = static_cast<int>(mViewport.dwY);
   const int vr = vl + static_cast<int>(mViewport.dwWidth), vb = vt + static_cast<int>(mViewport.dwHeight);
   if (count == 0 || rects == nullptr) {
@@ -379,10 +382,38 @@ HRESULT Direct3DDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR
                         std::min<int>(rects[i].x2, vr), std::min<int>(rects[i].y2, vb), color);
     }
   }
+  AfterDrawing(info);
+  return D3D_OK;
+}
+
+void Direct3DDevice::UseTarget(const D3DSurfaceInfo& info, TargetFormat format) {
+  // Draws wait for the end of the scene only where DirectDraw renders them before it reads.
+  const bool defer = info.flushesPendingDraws && RasterThreads() > 1;
+  if (defer != mRasterizer.Deferred()) {
+    FlushDraws();
+    mRasterizer.SetDeferred(defer);
+  }
+  mRasterizer.SetTarget({info.bits, info.width, info.height, info.pitch, format});
+}
+
+void Direct3DDevice::AfterDrawing(const D3DSurfaceInfo& info) {
+  if (mRasterizer.HasPending()) {
+    if (mInScene) {
+      RegisterPendingD3DDraws(this, [](void* self) { static_cast<Direct3DDevice*>(self)->FlushDraws(); });
+    } else {
+      FlushDraws();
+    }
+  }
   if (info.noteChanged != nullptr) {
     info.noteChanged(mTarget);
   }
-  return D3D_OK;
+}
+
+void Direct3DDevice::FlushDraws() {
+  if (mRasterizer.HasPending()) {
+    mRasterizer.Flush();
+  }
+  UnregisterPendingD3DDraws(this);
 }
 
 HRESULT Direct3DDevice::SetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) {
@@ -642,6 +673,7 @@ HRESULT Direct3DDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
 }
 
 void Direct3DDevice::EvictTextures() {
+  FlushDraws();
   for (ConvertedTexture& t : mConverted) {
     t.object->Release();
   }
@@ -670,6 +702,13 @@ const RasterTexture* Direct3DDevice::ResolveTexture(int stage, RasterTexture& vi
         mConverted.splice(mConverted.begin(), mConverted, it);
         return &mConverted.front().raster;
       }
+      break;
+    }
+  }
+  // Recorded draws may still read the copies that change or go below.
+  FlushDraws();
+  for (auto it = mConverted.begin(); it != mConverted.end(); ++it) {
+    if (it->object == info.object) {
       mConvertedBytes -= it->texels.size() * 4;
       it->object->Release();
       mConverted.erase(it);
@@ -929,7 +968,7 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* ve
   if (!QueryD3DSurface(mTarget, &info) || !TargetFormatOf(info, &format)) {
     return DDERR_SURFACELOST;
   }
-  mRasterizer.SetTarget({info.bits, info.width, info.height, info.pitch, format});
+  UseTarget(info, format);
   RasterState state;
   RasterTexture views[2];
   BuildRasterState(state, views);
@@ -1020,9 +1059,7 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* ve
       triangle(0, i, i + 1);
     }
   }
-  if (info.noteChanged != nullptr) {
-    info.noteChanged(mTarget);
-  }
+  AfterDrawing(info);
   return D3D_OK;
 }
 

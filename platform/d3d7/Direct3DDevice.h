@@ -76,6 +76,10 @@ private:
   const RasterTexture* ResolveTexture(int stage, RasterTexture& view);
   void DrawTransformedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
   RasterVertex ToScreen(const ClipVertex& v) const;
+  void UseTarget(const D3DSurfaceInfo& info, TargetFormat format);
+  void AfterDrawing(const D3DSurfaceInfo& info);
+  // Renders the recorded draws.
+  void FlushDraws();
 
   ULONG mRefs = 1;
   IDirect3D7* mOwner;

@@ -1,3 +1,4 @@
+#include "platform/d3d7/SurfaceBridge.h"
 #include "platform/ddraw/DDObjects.h"
 #include "platform/ddraw/DDScreen.h"
 #include "platform/ddraw/PixelFormat.h"
@@ -97,6 +98,10 @@ ULONG Surface::AddRef() {
 }
 
 ULONG Surface::Release() {
+  if (mRefs == 1) {
+    // Draws recorded into or from this surface are rendered before its pixels go.
+    FlushPendingD3DDraws();
+  }
   const ULONG left = --mRefs;
   if (left == 0) {
     delete this;
@@ -134,6 +139,7 @@ void Surface::FillMemory(DDSurfaceMemory& memory) {
 
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags,
                      LPDDBLTFX fx) {
+  FlushPendingD3DDraws();
   Surface* src = source != nullptr ? From(source) : nullptr;
   if (source != nullptr && src == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -143,6 +149,7 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceR
 
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* source, LPRECT sourceRect, DWORD flags,
                      LPDDBLTFX fx) {
+  FlushPendingD3DDraws();
   Surface* src = source != nullptr ? From(source) : nullptr;
   if (source != nullptr && src == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -245,11 +252,13 @@ HRESULT Surface::BltCommon(LPRECT destRect, Surface* source, LPRECT sourceRect, 
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags) {
+  FlushPendingD3DDraws();
   Surface* src = From(source);
   return src != nullptr ? BltFastCommon(x, y, src, sourceRect, flags) : DDERR_INVALIDOBJECT;
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, LPRECT sourceRect, DWORD flags) {
+  FlushPendingD3DDraws();
   Surface* src = From(source);
   return src != nullptr ? BltFastCommon(x, y, src, sourceRect, flags) : DDERR_INVALIDOBJECT;
 }
@@ -362,6 +371,7 @@ void Surface::CopyRect(const RECT& dest, const RECT& fullDest, Surface* source, 
 // ---- Flipping chains --------------------------------------------------------------------------
 
 HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD) {
+  FlushPendingD3DDraws();
   Surface* target = override != nullptr ? From(override) : nullptr;
   if (override != nullptr && target == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -370,6 +380,7 @@ HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD) {
 }
 
 HRESULT Surface::Flip(IDirectDrawSurface7* override, DWORD) {
+  FlushPendingD3DDraws();
   Surface* target = override != nullptr ? From(override) : nullptr;
   if (override != nullptr && target == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -529,6 +540,7 @@ HRESULT Surface::LockCommon(LPRECT rect, DWORD flags, LPVOID& bits) {
 }
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
+  FlushPendingD3DDraws();
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC)) {
     return DDERR_INVALIDPARAMS;
   }
@@ -544,6 +556,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
 }
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE) {
+  FlushPendingD3DDraws();
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) {
     return DDERR_INVALIDPARAMS;
   }
@@ -581,6 +594,7 @@ HRESULT Surface::Unlock(LPRECT) {
 // ---- Device contexts --------------------------------------------------------------------------
 
 HRESULT Surface::GetDC(HDC* dc) {
+  FlushPendingD3DDraws();
   if (dc == nullptr) {
     return DDERR_INVALIDPARAMS;
   }
@@ -709,6 +723,7 @@ HRESULT Surface::GetPalette(IDirectDrawPalette** palette) {
 }
 
 HRESULT Surface::SetPalette(IDirectDrawPalette* palette) {
+  FlushPendingD3DDraws();
   if (palette != nullptr && dynamic_cast<Palette*>(palette) == nullptr) {
     return DDERR_INVALIDOBJECT;
   }
@@ -728,6 +743,7 @@ HRESULT Surface::IsLost() {
 }
 
 HRESULT Surface::Restore() {
+  FlushPendingD3DDraws();
   std::lock_guard lock(DDMutex());
   mLost = false;
   for (Surface* back : mBacks) {
