@@ -388,7 +388,7 @@ HRESULT Direct3DDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR
 
 void Direct3DDevice::UseTarget(const D3DSurfaceInfo& info, TargetFormat format) {
   // Draws wait for the end of the scene only where DirectDraw renders them before it reads.
-  const bool defer = info.flushesPendingDraws && RasterThreads() > 1;
+  const bool defer = info.flushesPendingDraws;
   if (defer != mRasterizer.Deferred()) {
     FlushDraws();
     mRasterizer.SetDeferred(defer);

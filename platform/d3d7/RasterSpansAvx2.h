@@ -42,7 +42,7 @@ template <int kTex, int kDiff, int kBlend>
 [[gnu::target("avx2")]] void FastSpanAvx2(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x,
                                           int y) {
   constexpr bool kWrap = kTex == kTexLinearWrap;
-  if (S.perspective || count < 8) {
+  if (S.perspective || count < 4) {
     FastSpanSse2<kTex, kDiff, kBlend>(dstBytes, count, S, x, y);
     return;
   }
@@ -51,9 +51,10 @@ template <int kTex, int kDiff, int kBlend>
   // The lanes hold coordinates in 32 bits; spans that leave them take the SSE2 routine.
   constexpr std::int64_t kLimit = (std::int64_t{1} << 31) - (std::int64_t{1} << 24);
   const auto inside = [](std::int64_t value) { return value > -kLimit && value < kLimit; };
-  const std::int64_t last = count - 1;
-  if (!inside(v.s[0]) || !inside(v.t[0]) || !inside(v.s[0] + v.ds[0] * last) ||
-      !inside(v.t[0] + v.dt[0] * last) || !inside(v.ds[0] * 8) || !inside(v.dt[0] * 8)) {
+  // The last group may run up to seven lanes past the span's end.
+  const std::int64_t reach = count + 7;
+  if (!inside(v.s[0]) || !inside(v.t[0]) || !inside(v.s[0] + v.ds[0] * reach) ||
+      !inside(v.t[0] + v.dt[0] * reach) || !inside(v.ds[0] * 8) || !inside(v.dt[0] * 8)) {
     FastSpanSse2<kTex, kDiff, kBlend>(dstBytes, count, S, x, y);
     return;
   }
@@ -82,8 +83,11 @@ template <int kTex, int kDiff, int kBlend>
   }
   const __m256i diffuse16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(diffuse)), zero);
   std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(dstBytes);
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  for (int i = 0; i < count; i += 8) {
+    // The last group keeps to the span's pixels.
+    const int left = count - i;
+    const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
     const __m256i ix = _mm256_srai_epi32(s8, 16);
     const __m256i iy = _mm256_srai_epi32(t8, 16);
     const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(s8, 8), byteMask);
@@ -125,7 +129,28 @@ template <int kTex, int kDiff, int kBlend>
     if constexpr (kBlend == kBlendReplace) {
       out = _mm256_packus_epi16(lo, hi);
     } else {
-      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+      if constexpr (kBlend == kBlendAlpha || kBlend == kBlendAdd) {
+        // All clear leaves the target as it is; all opaque under alpha blending is the source.
+        const __m256i alpha = _mm256_and_si256(_mm256_packus_epi16(lo, hi), alphaMask);
+        const __m256i outside = _mm256_xor_si256(keep, _mm256_set1_epi32(-1));
+        const int clear = _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi32(alpha, zero), outside));
+        if (clear == -1) {
+          s8 = _mm256_add_epi32(s8, ds8);
+          t8 = _mm256_add_epi32(t8, dt8);
+          continue;
+        }
+        if constexpr (kBlend == kBlendAlpha) {
+          const int opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask));
+          if (opaque == -1 && left >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+            s8 = _mm256_add_epi32(s8, ds8);
+            t8 = _mm256_add_epi32(t8, dt8);
+            continue;
+          }
+        }
+      }
+      const __m256i d = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i))
+                                  : _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), keep);
       if constexpr (kBlend == kBlendOneOne) {
         out = _mm256_adds_epu8(d, _mm256_packus_epi16(lo, hi));
       } else {
@@ -146,12 +171,13 @@ template <int kTex, int kDiff, int kBlend>
         }
       }
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    if (left >= 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    } else {
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), keep, out);
+    }
     s8 = _mm256_add_epi32(s8, ds8);
     t8 = _mm256_add_epi32(t8, dt8);
-  }
-  if (i < count) {
-    FastSpanSse2<kTex, kDiff, kBlend>(reinterpret_cast<std::uint8_t*>(dst + i), count - i, S, x + i, y);
   }
 }
 

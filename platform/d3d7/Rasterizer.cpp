@@ -1059,12 +1059,13 @@ void Rasterizer::Flush() {
     rows = std::max(rows, rec.jobs[i].last);
   }
   const int bands = (rows + kBandRows - 1) / kBandRows;
-  if (threads <= 1 || bands <= 1) {
+  if (bands <= 1) {
     for (std::size_t i = 0; i < rec.used; ++i) {
       RunJob(rec.jobs[i], rec.jobs[i].first, rec.jobs[i].last);
     }
   } else {
-    // Each band replays, in order, the jobs that reach it; one thread owns a band at a time.
+    // Each band replays, in order, the jobs that reach it; one thread owns a band at a time, and
+    // the band's rows stay in its cache. One thread takes the bands in turn.
     rec.bins.resize(static_cast<std::size_t>(bands));
     for (auto& bin : rec.bins) {
       bin.clear();

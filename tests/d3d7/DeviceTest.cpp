@@ -485,7 +485,6 @@ namespace {
 // threads the draws wait for the end of the scene, or for DirectDraw's flush, and then give the
 // pixels of one thread drawing at once.
 TEST_F(DeviceTest, DeferredScenesGiveThePixelsOfImmediateDrawing) {
-  target->info.flushesPendingDraws = true;
   FakeSurface* texture = Keep(FakeSurface::Texture32(32, 32));
   for (int i = 0; i < 32 * 32; ++i) {
     texture->SetPixel32(i % 32, i / 32, 0x80000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8));
@@ -501,19 +500,21 @@ TEST_F(DeviceTest, DeferredScenesGiveThePixelsOfImmediateDrawing) {
     device->Clear(1, &band, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
     DrawQuadTL(-5, 25, 30, 60, 1, 1, 0xFFFFFFFF);
   };
-  d3d7::SetRasterThreads(1);
   ASSERT_EQ(device->BeginScene(), D3D_OK);
   drawScene();
   ASSERT_EQ(device->EndScene(), D3D_OK);
   const std::vector<std::uint8_t> immediate = target->memory;
 
-  d3d7::SetRasterThreads(4);
-  std::fill(target->memory.begin(), target->memory.end(), 0);
-  ASSERT_EQ(device->BeginScene(), D3D_OK);
-  drawScene();
-  EXPECT_EQ(target->Pixel32(30, 20), 0u) << "the scene's draws wait";
-  ASSERT_EQ(device->EndScene(), D3D_OK);
-  EXPECT_EQ(target->memory, immediate);
+  target->info.flushesPendingDraws = true;
+  for (int threads : {1, 4}) {
+    d3d7::SetRasterThreads(threads);
+    std::fill(target->memory.begin(), target->memory.end(), 0);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    drawScene();
+    EXPECT_EQ(target->Pixel32(30, 20), 0u) << "the scene's draws wait";
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(target->memory, immediate) << threads << " threads";
+  }
 
   // DirectDraw's flush renders them in the middle of a scene, on the drawing thread only.
   std::fill(target->memory.begin(), target->memory.end(), 0);
