@@ -1,11 +1,16 @@
-// The memory image's software blits beside SDL2's surface blits on the same pixels, with the
-// ratio of each pair printed at the end (ours / SDL's time: below 1 means ours is faster).
+// The memory image's software blits beside peers doing the same work on the same pixels: SDL2's
+// surface blits for the plain and additive blits and for the nearest-pixel stretch, pixman's
+// bilinear scaling for the filtered stretch. The ratio of each pair is printed at the end (ours /
+// the peer's time: below 1 means ours is faster).
 #include "render/Color.h"
 #include "render/MemoryImage.h"
 #include "render/Rect.h"
 
 #include <benchmark/benchmark.h>
 #include <SDL.h>
+#if defined(KIVO_HAVE_PIXMAN)
+#include <pixman.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -141,6 +146,40 @@ void SdlStretch(benchmark::State& state) {
   SDL_FreeSurface(target);
 }
 
+#if defined(KIVO_HAVE_PIXMAN)
+// pixman blends premultiplied pixels: the same picture, premultiplied, scaled with bilinear
+// filtering and composited over the target.
+void PixmanStretch(benchmark::State& state) {
+  std::vector<std::uint32_t> premultiplied = Data().sprite;
+  for (std::uint32_t& p : premultiplied) {
+    const std::uint32_t a = p >> 24;
+    auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    p = a << 24 | mul(p >> 16 & 255) << 16 | mul(p >> 8 & 255) << 8 | mul(p & 255);
+  }
+  std::vector<std::uint32_t> targetPixels = Data().target;
+  pixman_image_t* sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSourceSize, kSourceSize,
+                                                    premultiplied.data(), kSourceSize * 4);
+  pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTargetWidth, kTargetHeight,
+                                                    targetPixels.data(), kTargetWidth * 4);
+  pixman_transform_t scale;
+  pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(kSourceSize) / kStretchSize),
+                              pixman_double_to_fixed(double(kSourceSize) / kStretchSize));
+  pixman_image_set_transform(sprite, &scale);
+  pixman_image_set_filter(sprite, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(sprite, PIXMAN_REPEAT_PAD);
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, sprite, nullptr, target, 0, 0, 0, 0, PositionX(i), PositionY(i),
+                             kStretchSize, kStretchSize);
+    ++i;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kStretchSize * kStretchSize);
+  pixman_image_unref(sprite);
+  pixman_image_unref(target);
+}
+#endif
+
 // Keeps each run's time per iteration for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -165,14 +204,17 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Ours/Stretch/Fast", OursStretch, true);
   benchmark::RegisterBenchmark("Ours/Stretch/Filtered", OursStretch, false);
   benchmark::RegisterBenchmark("SDL/BlitScaled/Blend", SdlStretch);
+#if defined(KIVO_HAVE_PIXMAN)
+  benchmark::RegisterBenchmark("pixman/Bilinear/Over", PixmanStretch);
+#endif
   benchmark::Initialize(&argc, argv);
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const char* pairs[][2] = {{"Ours/Blit/Normal", "SDL/BlitSurface/Blend"},
                             {"Ours/Blit/Additive", "SDL/BlitSurface/Add"},
                             {"Ours/Stretch/Fast", "SDL/BlitScaled/Blend"},
-                            {"Ours/Stretch/Filtered", "SDL/BlitScaled/Blend"}};
-  std::printf("\nratio (ours / SDL time; below 1 is faster), %dx%d picture onto %dx%d:\n", kSourceSize,
+                            {"Ours/Stretch/Filtered", "pixman/Bilinear/Over"}};
+  std::printf("\nratio (ours / the peer's time; below 1 is faster), %dx%d picture onto %dx%d:\n", kSourceSize,
               kSourceSize, kTargetWidth, kTargetHeight);
   for (const auto& pair : pairs) {
     auto ours = reporter.times.find(pair[0]);

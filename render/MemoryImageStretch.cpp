@@ -6,12 +6,19 @@
 #include "render/MemoryImagePixels.h"
 #include "render/PolygonFill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace Kivo {
 
 using namespace PixelMath;
+
+bool gPlainStretch = false;
 
 namespace {
 
@@ -75,9 +82,131 @@ std::vector<Contribution> Resample(int sourceLength, int destLength, double scal
   return out;
 }
 
-struct Sums {
-  std::uint32_t b, g, r, a;
-};
+// sums[i] (+)= row[i] * weight for 16-bit row values and a weight of at most 256; the first row
+// of a destination row stores.
+[[gnu::target("avx2")]] void AddWeightedRowAvx2(const std::uint16_t* row, std::uint32_t weight,
+                                                std::uint32_t* sums, std::size_t count, bool first) {
+  std::size_t i = 0;
+  const __m256i w = _mm256_set1_epi16(static_cast<short>(weight));
+  for (; i + 16 <= count; i += 16) {
+    // Products in 32 bits, in the order of the row.
+    const __m256i v =
+        _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), 0xD8);
+    const __m256i lo = _mm256_mullo_epi16(v, w);
+    const __m256i hi = _mm256_mulhi_epu16(v, w);
+    __m256i a = _mm256_unpacklo_epi16(lo, hi);
+    __m256i b = _mm256_unpackhi_epi16(lo, hi);
+    __m256i* out = reinterpret_cast<__m256i*>(sums + i);
+    if (!first) {
+      a = _mm256_add_epi32(a, _mm256_loadu_si256(out));
+      b = _mm256_add_epi32(b, _mm256_loadu_si256(out + 1));
+    }
+    _mm256_storeu_si256(out, a);
+    _mm256_storeu_si256(out + 1, b);
+  }
+  for (; i < count; ++i) {
+    sums[i] = (first ? 0u : sums[i]) + row[i] * weight;
+  }
+}
+
+void AddWeightedRow(const std::uint16_t* row, std::uint32_t weight, std::uint32_t* sums, std::size_t count,
+                    bool first) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i lo = _mm_mullo_epi16(v, w);
+    const __m128i hi = _mm_mulhi_epu16(v, w);
+    __m128i a = _mm_unpacklo_epi16(lo, hi);
+    __m128i b = _mm_unpackhi_epi16(lo, hi);
+    __m128i* out = reinterpret_cast<__m128i*>(sums + i);
+    if (!first) {
+      a = _mm_add_epi32(a, _mm_loadu_si128(out));
+      b = _mm_add_epi32(b, _mm_loadu_si128(out + 1));
+    }
+    _mm_storeu_si128(out, a);
+    _mm_storeu_si128(out + 1, b);
+  }
+#endif
+  for (; i < count; ++i) {
+    sums[i] = (first ? 0u : sums[i]) + row[i] * weight;
+  }
+}
+
+// One destination pixel from its sums (b, g, r, a) over the target pixel.
+inline std::uint32_t FilteredOver(const std::uint32_t* sum, std::uint32_t p) {
+  const std::uint32_t t = Saturate(sum[3] >> 16);
+  if (t == 0) {
+    return p;
+  }
+  const std::uint32_t keep = 256 - t;
+  const std::uint32_t da = Alpha(p);
+  return Pack(da + (255 - da) * t / 255,
+              Saturate(((t * Saturate(sum[2] >> 16)) >> 8) + ((Red(p) * keep) >> 8)),
+              Saturate(((t * Saturate(sum[1] >> 16)) >> 8) + ((Green(p) * keep) >> 8)),
+              Saturate(((t * Saturate(sum[0] >> 16)) >> 8) + ((Blue(p) * keep) >> 8)));
+}
+
+// FilteredOver for a row, eight pixels at a time: a clear pixel (t = 0) comes out unchanged from
+// the same arithmetic, and (x + 1 + (x >> 8)) >> 8 is x / 255 for x up to 255 * 255. Every product
+// is below 65536, so 16-bit multiplies give it whole in each 32-bit lane.
+[[gnu::target("avx2")]] void FilteredOverRowAvx2(const std::uint32_t* sums, std::uint32_t* out, int count) {
+  const __m256i c255 = _mm256_set1_epi32(255);
+  const __m256i c256 = _mm256_set1_epi32(256);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i alphaLane = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i v[4];
+    __m256i any = _mm256_setzero_si256();
+    for (int k = 0; k < 4; ++k) {
+      // Two pixels: four channels each, in 32 bits.
+      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + (i + 2 * k) * 4));
+      v[k] = _mm256_min_epu32(_mm256_srli_epi32(s, 16), c255);
+      any = _mm256_or_si256(any, v[k]);
+    }
+    // Eight clear pixels leave the target as it is.
+    if (_mm256_testz_si256(any, alphaLane)) {
+      continue;
+    }
+    __m256i pairs[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m256i d =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + i + 2 * k)));
+      const __m256i t = _mm256_shuffle_epi32(v[k], 0xFF);
+      const __m256i da = _mm256_shuffle_epi32(d, 0xFF);
+      const __m256i keep = _mm256_sub_epi32(c256, t);
+      const __m256i colour =
+          _mm256_min_epu32(_mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi16(t, v[k]), 8),
+                                            _mm256_srli_epi32(_mm256_mullo_epi16(d, keep), 8)),
+                           c255);
+      const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi32(c255, da), t);
+      const __m256i alpha = _mm256_add_epi32(
+          da, _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, one), _mm256_srli_epi32(x, 8)), 8));
+      pairs[k] = _mm256_blendv_epi8(colour, alpha, alphaLane);
+    }
+    const __m256i words =
+        _mm256_packus_epi16(_mm256_packus_epi32(pairs[0], pairs[1]), _mm256_packus_epi32(pairs[2], pairs[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(words, order));
+  }
+  for (; i < count; ++i) {
+    out[i] = FilteredOver(sums + static_cast<std::size_t>(i) * 4, out[i]);
+  }
+}
+
+bool HasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
 
 } // namespace
 
@@ -163,51 +292,100 @@ void MemoryImage::StretchFiltered(MemoryImage* src, const Rect& dest, const Doub
   }
   const std::size_t slots = static_cast<std::size_t>(dest.mWidth) + 4;
   const std::vector<Contribution> across = Resample(sw, dest.mWidth, 257);
-  const std::vector<Contribution> down = Resample(sh, dest.mHeight, 256);
+  std::vector<Contribution> down = Resample(sh, dest.mHeight, 256);
+  // Sums are taken modulo 2^32, so their order is free: by destination row, then source row.
+  std::stable_sort(down.begin(), down.end(),
+                   [](const Contribution& a, const Contribution& b) { return a.slot < b.slot; });
 
-  // Horizontal pass: one row of sums per source row.
-  std::vector<Sums> first(static_cast<std::size_t>(sh) * slots, Sums{0, 0, 0, 0});
-  for (int row = 0; row < sh; ++row) {
+  // The horizontal sums of a source row: the weights of a slot total at most 257, so each
+  // channel's sum fits 16 bits. Rows are made when first needed and kept while they are used.
+  struct Row {
+    int source = -1;
+    std::vector<std::uint16_t> sums;
+  };
+  Row rows[2];
+  int nextRow = 0;
+  auto horizontal = [&](int source) -> const std::uint16_t* {
+    for (Row& r : rows) {
+      if (r.source == source) {
+        return r.sums.data();
+      }
+    }
+    Row& r = rows[nextRow];
+    nextRow ^= 1;
+    r.source = source;
+    r.sums.assign(slots * 4, 0);
     const std::size_t srow =
-        static_cast<std::size_t>(top + row) * static_cast<std::size_t>(src->mWidth) + left;
-    Sums* sums = &first[static_cast<std::size_t>(row) * slots];
+        static_cast<std::size_t>(top + source) * static_cast<std::size_t>(src->mWidth) + left;
+    std::uint16_t* sums = r.sums.data();
+    const std::uint32_t* direct = in.IsPalette() ? nullptr : in.bits + srow;
+#if defined(__SSE2__)
+    // Each slot's contributions come together: summed in a register, written once.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    int slot = -1;
+    auto flush = [&] {
+      if (slot >= 0) {
+        __m128i* at = reinterpret_cast<__m128i*>(sums + static_cast<std::size_t>(slot) * 4);
+        _mm_storel_epi64(at, _mm_add_epi16(_mm_loadl_epi64(at), acc));
+      }
+    };
     for (const Contribution& c : across) {
-      const std::uint32_t p = in.At(srow + static_cast<std::size_t>(c.source));
-      Sums& t = sums[c.slot];
-      t.b += Blue(p) * c.weight;
-      t.g += Green(p) * c.weight;
-      t.r += Red(p) * c.weight;
-      t.a += Alpha(p) * c.weight;
+      if (c.slot != slot) {
+        flush();
+        slot = c.slot;
+        acc = zero;
+      }
+      const std::uint32_t p =
+          direct != nullptr ? direct[c.source] : in.At(srow + static_cast<std::size_t>(c.source));
+      const __m128i channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero);
+      acc = _mm_add_epi16(acc, _mm_mullo_epi16(channels, _mm_set1_epi16(static_cast<short>(c.weight))));
     }
-  }
-  // Vertical pass over the rows of the first.
-  std::vector<Sums> second((static_cast<std::size_t>(dest.mHeight) + 4) * slots, Sums{0, 0, 0, 0});
-  for (const Contribution& c : down) {
-    const Sums* from = &first[static_cast<std::size_t>(c.source) * slots];
-    Sums* to = &second[static_cast<std::size_t>(c.slot) * slots];
-    for (std::size_t i = 0; i < slots; ++i) {
-      to[i].b += from[i].b * c.weight;
-      to[i].g += from[i].g * c.weight;
-      to[i].r += from[i].r * c.weight;
-      to[i].a += from[i].a * c.weight;
+    flush();
+#else
+    for (const Contribution& c : across) {
+      const std::uint32_t p =
+          direct != nullptr ? direct[c.source] : in.At(srow + static_cast<std::size_t>(c.source));
+      std::uint16_t* t = sums + static_cast<std::size_t>(c.slot) * 4;
+      t[0] = static_cast<std::uint16_t>(t[0] + Blue(p) * c.weight);
+      t[1] = static_cast<std::uint16_t>(t[1] + Green(p) * c.weight);
+      t[2] = static_cast<std::uint16_t>(t[2] + Red(p) * c.weight);
+      t[3] = static_cast<std::uint16_t>(t[3] + Alpha(p) * c.weight);
     }
-  }
+#endif
+    return sums;
+  };
+
+  std::vector<std::uint32_t> sums(slots * 4);
+  const bool avx2 = HasAvx2() && !gPlainStretch;
+  std::size_t next = 0;
   for (int j = 0; j < dest.mHeight; ++j) {
-    const Sums* sums = &second[static_cast<std::size_t>(j + 1) * slots + 1];
+    // Vertical pass: the source rows that reach destination row j (slot j + 1).
+    while (next < down.size() && down[next].slot < j + 1) {
+      ++next;
+    }
+    bool first = true;
+    for (; next < down.size() && down[next].slot == j + 1; ++next) {
+      const std::uint16_t* row = horizontal(down[next].source);
+      if (avx2) {
+        AddWeightedRowAvx2(row, down[next].weight, sums.data(), slots * 4, first);
+      } else {
+        AddWeightedRow(row, down[next].weight, sums.data(), slots * 4, first);
+      }
+      first = false;
+    }
+    if (first) {
+      std::fill(sums.begin(), sums.end(), 0u);
+    }
     std::uint32_t* out =
         bits + static_cast<std::size_t>(dest.mY + j) * static_cast<std::size_t>(mWidth) + dest.mX;
-    for (int i = 0; i < dest.mWidth; ++i) {
-      const std::uint32_t t = Saturate(sums[i].a >> 16);
-      if (t == 0) {
-        continue;
+    const std::uint32_t* rowSums = &sums[4];
+    if (avx2) {
+      FilteredOverRowAvx2(rowSums, out, dest.mWidth);
+    } else {
+      for (int i = 0; i < dest.mWidth; ++i) {
+        out[i] = FilteredOver(rowSums + static_cast<std::size_t>(i) * 4, out[i]);
       }
-      const std::uint32_t p = out[i];
-      const std::uint32_t keep = 256 - t;
-      const std::uint32_t da = Alpha(p);
-      out[i] = Pack(da + (255 - da) * t / 255,
-                    Saturate(((t * Saturate(sums[i].r >> 16)) >> 8) + ((Red(p) * keep) >> 8)),
-                    Saturate(((t * Saturate(sums[i].g >> 16)) >> 8) + ((Green(p) * keep) >> 8)),
-                    Saturate(((t * Saturate(sums[i].b >> 16)) >> 8) + ((Blue(p) * keep) >> 8)));
     }
   }
   NoteBitsChanged();

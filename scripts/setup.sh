@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libvorbisidec-dev libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libosmesa6-dev libpixman-1-dev
   xvfb xauth libx11-dev
 )
 
