@@ -509,6 +509,14 @@ void MemoryImage::StretchFiltered(MemoryImage* src, const Rect& dest, const Doub
     }
     std::uint32_t* out =
         bits + static_cast<std::size_t>(dest.mY + j) * static_cast<std::size_t>(mWidth) + dest.mX;
+#if defined(__SSE2__)
+    // The next row of the target is read while this one is worked on.
+    if (j + 1 < dest.mHeight) {
+      for (int i = 0; i < dest.mWidth; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(out + mWidth + i), _MM_HINT_T0);
+      }
+    }
+#endif
     std::size_t end = next;
     while (end < down.size() && down[end].slot == j + 1) {
       ++end;
@@ -541,14 +549,6 @@ void MemoryImage::StretchFiltered(MemoryImage* src, const Rect& dest, const Doub
       std::fill(sums.begin(), sums.end(), 0u);
     }
     const std::uint32_t* rowSums = &sums[4];
-#if defined(__SSE2__)
-    // The next row of the target is read while this one is worked on.
-    if (j + 1 < dest.mHeight) {
-      for (int i = 0; i < dest.mWidth; i += 16) {
-        _mm_prefetch(reinterpret_cast<const char*>(out + mWidth + i), _MM_HINT_T0);
-      }
-    }
-#endif
     if (avx2) {
       FilteredOverRowAvx2(rowSums, out, dest.mWidth);
     } else {
