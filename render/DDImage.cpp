@@ -40,6 +40,10 @@ DDImage::~DDImage() {
     mSurface = nullptr;
   }
   if (mDisplay != nullptr) {
+    // Images made without the application's registry leave the renderer's textured set here.
+    if (mTextureTiles != nullptr && mDisplay->mD3D != nullptr) {
+      mDisplay->ReleaseImageTextures(this);
+    }
     mDisplay->UnregisterImage(this);
   }
 }
