@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -346,12 +347,24 @@ TEST(Rasterizer, SpecialisedRoutinesMatchTheGeneralOne) {
     s.blendEnable = blend != 0;
     s.srcBlend = blend == 3 ? BlendFactor::One : BlendFactor::SrcAlpha;
     s.destBlend = blend == 1 ? BlendFactor::InvSrcAlpha : BlendFactor::One;
-    Canvas fast(64, 64, 0xFF204060), general(64, 64, 0xFF204060);
-    Rasterizer rf, rg;
-    rf.SetTarget(fast.Target());
+    // One specialised rasterizer per instruction set, against the general routine.
+    Canvas general(64, 64, 0xFF204060);
+    std::vector<Canvas> fast;
+    std::vector<std::unique_ptr<Rasterizer>> rfs;
+    for (SimdLevel level : {SimdLevel::Plain, SimdLevel::Sse2, SimdLevel::Avx2}) {
+      if (level <= DetectSimdLevel()) {
+        fast.emplace_back(64, 64, 0xFF204060);
+        rfs.push_back(std::make_unique<Rasterizer>());
+        rfs.back()->SetSimdLevel(level);
+      }
+    }
+    for (std::size_t k = 0; k < rfs.size(); ++k) {
+      rfs[k]->SetTarget(fast[k].Target());
+      rfs[k]->SetState(s);
+    }
+    Rasterizer rg;
     rg.SetTarget(general.Target());
     rg.SetForceGeneric(true);
-    rf.SetState(s);
     rg.SetState(s);
     for (int i = 0; i < 6; ++i) {
       const std::uint32_t colors[4] = {0xFFFFFFFF, 0x80FFFFFF,
@@ -366,10 +379,14 @@ TEST(Rasterizer, SpecialisedRoutinesMatchTheGeneralOne) {
           vert.q = 0.25f + (rng() % 100) / 50.0f;
         }
       }
-      rf.DrawTriangle(v[0], v[1], v[2]);
+      for (auto& rf : rfs) {
+        rf->DrawTriangle(v[0], v[1], v[2]);
+      }
       rg.DrawTriangle(v[0], v[1], v[2]);
     }
-    ASSERT_EQ(fast.pixels, general.pixels) << "round " << round;
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      ASSERT_EQ(fast[k].pixels, general.pixels) << "round " << round << ", instruction set " << k;
+    }
   }
 }
 
