@@ -1,3 +1,4 @@
+#include "platform/d3d7/SurfaceBridge.h"
 #include "platform/ddraw/DDObjects.h"
 #include "platform/ddraw/DDScreen.h"
 #include "platform/ddraw/PixelFormat.h"
@@ -103,6 +104,10 @@ ULONG Surface::AddRef() {
 }
 
 ULONG Surface::Release() {
+  if (mRefs == 1) {
+    // Draws recorded into or from this surface are rendered before its pixels go.
+    FlushPendingD3DDraws();
+  }
   const ULONG left = --mRefs;
   if (left == 0) {
     delete this;
@@ -140,6 +145,7 @@ void Surface::FillMemory(DDSurfaceMemory& memory) {
 
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags,
                      LPDDBLTFX fx) {
+  FlushPendingD3DDraws();
   Surface* src = source != nullptr ? From(source) : nullptr;
   if (source != nullptr && src == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -149,6 +155,7 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceR
 
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* source, LPRECT sourceRect, DWORD flags,
                      LPDDBLTFX fx) {
+  FlushPendingD3DDraws();
   Surface* src = source != nullptr ? From(source) : nullptr;
   if (source != nullptr && src == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -252,11 +259,13 @@ HRESULT Surface::BltCommon(LPRECT destRect, Surface* source, LPRECT sourceRect, 
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags) {
+  FlushPendingD3DDraws();
   Surface* src = From(source);
   return src != nullptr ? BltFastCommon(x, y, src, sourceRect, flags) : DDERR_INVALIDOBJECT;
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, LPRECT sourceRect, DWORD flags) {
+  FlushPendingD3DDraws();
   Surface* src = From(source);
   return src != nullptr ? BltFastCommon(x, y, src, sourceRect, flags) : DDERR_INVALIDOBJECT;
 }
@@ -388,6 +397,7 @@ void Surface::CopyRect(const RECT& dest, const RECT& fullDest, Surface* source, 
 // ---- Flipping chains --------------------------------------------------------------------------
 
 HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD) {
+  FlushPendingD3DDraws();
   Surface* target = override != nullptr ? From(override) : nullptr;
   if (override != nullptr && target == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -396,6 +406,7 @@ HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD) {
 }
 
 HRESULT Surface::Flip(IDirectDrawSurface7* override, DWORD) {
+  FlushPendingD3DDraws();
   Surface* target = override != nullptr ? From(override) : nullptr;
   if (override != nullptr && target == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -556,6 +567,7 @@ HRESULT Surface::LockCommon(LPRECT rect, DWORD flags, LPVOID& bits) {
 }
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
+  FlushPendingD3DDraws();
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC)) {
     return DDERR_INVALIDPARAMS;
   }
@@ -571,6 +583,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
 }
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE) {
+  FlushPendingD3DDraws();
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) {
     return DDERR_INVALIDPARAMS;
   }
@@ -608,6 +621,7 @@ HRESULT Surface::Unlock(LPRECT) {
 // ---- Device contexts --------------------------------------------------------------------------
 
 HRESULT Surface::GetDC(HDC* dc) {
+  FlushPendingD3DDraws();
   if (dc == nullptr) {
     return DDERR_INVALIDPARAMS;
   }
@@ -736,6 +750,7 @@ HRESULT Surface::GetPalette(IDirectDrawPalette** palette) {
 }
 
 HRESULT Surface::SetPalette(IDirectDrawPalette* palette) {
+  FlushPendingD3DDraws();
   if (palette != nullptr && dynamic_cast<Palette*>(palette) == nullptr) {
     return DDERR_INVALIDOBJECT;
   }
@@ -755,6 +770,7 @@ HRESULT Surface::IsLost() {
 }
 
 HRESULT Surface::Restore() {
+  FlushPendingD3DDraws();
   std::lock_guard lock(DDMutex());
   mLost = false;
   for (Surface* back : mBacks) {
