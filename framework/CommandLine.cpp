@@ -3,7 +3,6 @@
 
 #include "framework/Common.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -66,31 +65,13 @@ void KivoAppBase::SplitCommandLine(const std::string& text) {
 }
 
 void KivoAppBase::ApplyCommandLineOption(const std::string& name, const std::string& value) {
-  if (name == "-play") {
-    playingDemo = true;
-    recordingDemo = false;
-  } else if (name == "-recnum") {
-    int count = std::atoi(value.c_str());
-    if (count <= 0) {
-      count = 5;
-    }
-    int newest = PickDemoFileNumber(demoBaseName, count, true);
-    demoFileName = demoBaseName + std::to_string(newest + 1) + ".dmo";
-    if (!IsAbsoluteDemoName(demoFileName)) {
-      demoFileName = GetSharedDataFolder() + demoFileName;
-    }
-    recordingDemo = true;
-    playingDemo = false;
-  } else if (name == "-playnum") {
-    int back = std::max(std::atoi(value.c_str()) - 1, 0);
-    int newest = PickDemoFileNumber(demoBaseName, back, false);
-    // Numbered demos live in the shared data folder, where -recnum writes them.
-    demoFileName = GetSharedDataFolder() + demoBaseName + std::to_string(newest - back) + ".dmo";
-    recordingDemo = false;
-    playingDemo = true;
-  } else if (name == "-record") {
-    recordingDemo = true;
-    playingDemo = false;
+  if (name == "-play" || name == "-playnum" || name == "-record" || name == "-recnum") {
+    // Without demo playback these would start a program that ignores its input, or delete the
+    // oldest demo file for a recording that never happens.
+    ShowErrorBox(LookupString("DEMO_OPTION_UNAVAILABLE",
+                              "Demo recording and playback are not available in this version: ") +
+                 name);
+    HardExit(0);
   } else if (name == "-demofile") {
     demoFileName = IsAbsoluteDemoName(value) ? value : GetSharedDataFolder() + value;
   } else if (name == "-crash") {

@@ -7,8 +7,8 @@
 #include "framework/Dialog.h"
 #include "framework/WidgetManager.h"
 #include "render/SharedImage.h"
-#include "resources/ResourceManager.h"
 #include "resources/ImageLib.h"
+#include "resources/ResourceManager.h"
 
 namespace Kivo {
 
@@ -120,7 +120,7 @@ std::string KivoAppBase::LookupString(const std::string& id, const std::string& 
   if (it == stringTable.end()) {
     return defaultText;
   }
-  return WideToNarrow(it->second);
+  return WideToNarrow(it->second, textCodePage);
 }
 
 void KivoAppBase::DefineString(const std::string& id, const std::wstring& text) {

@@ -267,6 +267,8 @@ public:
   HMODULE ddrawModule = nullptr;
   HMODULE dsoundModule = nullptr;
   std::map<std::string, std::wstring> stringTable;
+  // The code page the game's narrow texts are in: 1252, or 1251 for Cyrillic.
+  unsigned textCodePage = 1252;
   std::list<MSG> messageQueue;
   struct DeferredDelete {
     int depth;
@@ -287,6 +289,8 @@ public:
   bool settingsLoaded = false;
   bool loopRunning = false;
   bool inProgressAtStart = false;
+  // Set by the playback mute key when it saves the volumes; only then are they restored.
+  bool playbackVolumesSaved = false;
   double savedMusicVolume = 0;
   double savedSfxVolume = 0;
 
@@ -362,6 +366,13 @@ public:
   int muteCount = 0;
   int autoMuteCount = 0;
   bool popupActive = false;
+  // Screen-saver mode: input closes the program, but the first few mouse moves do not.
+  struct ScreenSaverState {
+    bool closing = false;
+    bool started = false;
+    POINT cursor{};
+    int moves = 0;
+  } screenSaver;
 
   // Dialog registry and web addresses.
   std::map<int, Dialog*> dialogMap;

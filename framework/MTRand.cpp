@@ -33,7 +33,7 @@ void SeedRandom(std::uint32_t seed) {
 }
 
 int RandomBelow(int range) {
-  return static_cast<int>(gRandom.NextBelow(static_cast<std::uint32_t>(range)));
+  return static_cast<int>(gRandom.NextBelow(range > 0 ? static_cast<std::uint32_t>(range) : 0));
 }
 
 float RandomScaled(float scale) {

@@ -22,7 +22,12 @@ public:
   // 0 to 2147483647.
   std::uint32_t Next();
   // 0 to range - 1; range must be above 0.
-  std::uint32_t NextBelow(std::uint32_t range) { return Next() % range; }
+  // An empty range (ranges come from data) gives 0; a number is drawn all the same, so the
+  // sequence stays the one a replay expects.
+  std::uint32_t NextBelow(std::uint32_t range) {
+    const std::uint32_t value = Next();
+    return range == 0 ? 0 : value % range;
+  }
   // 0 to scale.
   float NextScaled(float scale) { return static_cast<float>(Next() / 2147483647.0 * scale); }
 

@@ -135,7 +135,15 @@ bool KivoAppBase::TimingStep(bool allowSleep) {
   }
 
   if (demoPaused || !(updateSpeed > 0)) {
+    // Nothing is owed, but the window's queue must still be read: back to the message state,
+    // resting one period instead of spinning.
     RunDeferredDeletes();
+    pumpState = 3;
+    if (!allowSleep) {
+      return false;
+    }
+    ++sleepCount;
+    Sleep(static_cast<DWORD>(std::max(updatePeriod, 1)));
     return true;
   }
 

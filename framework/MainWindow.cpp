@@ -41,13 +41,14 @@ bool IsQueuedMessage(UINT message) {
 } // namespace
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  KivoAppBase* app = AppOf(window);
-  if (app != nullptr && app->screenSaverMode) {
+  // The filter also sees the creation, before the window holds the application.
+  if (gKivoApp != nullptr && gKivoApp->screenSaverMode) {
     LRESULT result = 0;
-    if (app->ScreenSaverMessageFilter(window, message, wParam, lParam, &result)) {
+    if (gKivoApp->ScreenSaverMessageFilter(window, message, wParam, lParam, &result)) {
       return result;
     }
   }
+  KivoAppBase* app = AppOf(window);
   if (app == nullptr) {
     return DefWindowProcA(window, message, wParam, lParam);
   }
@@ -203,9 +204,70 @@ void KivoAppBase::HandleNotifyMessage(WPARAM wParam, LPARAM) {
   SetForegroundWindow(hwnd);
 }
 
-bool KivoAppBase::ScreenSaverMessageFilter(HWND, UINT, WPARAM, LPARAM, LRESULT*) {
-  // The screen-saver input rules (closing on input, the password check) are not built: every
-  // message takes the ordinary path.
+bool KivoAppBase::ScreenSaverMessageFilter(HWND window, UINT message, WPARAM wParam, LPARAM,
+                                           LRESULT* result) {
+  if (screenSaver.closing) {
+    return false;
+  }
+  *result = 0;
+  bool closeCheck = false;
+  bool mayWaitOutMonitorPower = false;
+  switch (message) {
+  case WM_CREATE:
+    if (!screenSaver.started) {
+      screenSaver.started = true;
+      GetCursorPos(&screenSaver.cursor);
+      // The password check exists only on the 9x systems, which this one never is.
+    }
+    return false;
+  case WM_SYSCOMMAND: {
+    const WPARAM command = wParam & 0xFFF0;
+    return command == SC_CLOSE || command == SC_NEXTWINDOW || command == SC_PREVWINDOW ||
+           command == SC_SCREENSAVE;
+  }
+  case WM_MOUSEMOVE: {
+    POINT now{};
+    GetCursorPos(&now);
+    if (now.x != screenSaver.cursor.x || now.y != screenSaver.cursor.y) {
+      ++screenSaver.moves;
+      screenSaver.cursor = now;
+    }
+    if (screenSaver.moves < 4) {
+      return true;
+    }
+    closeCheck = true;
+    mayWaitOutMonitorPower = true;
+    break;
+  }
+  case WM_ACTIVATE:
+  case WM_ACTIVATEAPP:
+  case WM_NCACTIVATE:
+    closeCheck = wParam == 0;
+    mayWaitOutMonitorPower = true;
+    break;
+  case WM_CLOSE:
+    closeCheck = true;
+    mayWaitOutMonitorPower = true;
+    break;
+  case WM_KEYDOWN:
+  case WM_SYSKEYDOWN:
+  case WM_LBUTTONDOWN:
+  case WM_RBUTTONDOWN:
+  case WM_MBUTTONDOWN:
+    closeCheck = true;
+    break;
+  default:
+    break;
+  }
+  if (!closeCheck || window != hwnd) {
+    return false;
+  }
+  // Switching the monitor off sends moves and activations that are no user's input.
+  if (mayWaitOutMonitorPower && gLastMonitorPowerTick != 0 && GetTickCount() - gLastMonitorPowerTick < 1000) {
+    return false;
+  }
+  screenSaver.closing = true;
+  PostMessageA(window, WM_CLOSE, 0, 0);
   return false;
 }
 

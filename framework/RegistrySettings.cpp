@@ -3,6 +3,7 @@
 
 #include "framework/Common.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Kivo {
@@ -22,11 +23,20 @@ void SplitValueName(const std::string& registryKey, const std::string& name, std
   }
 }
 
+// Window positions travel as signed 16-bit words; -1 asks for a centred window.
+bool IsWindowCoordinate(int value) {
+  return value >= -32768 && value <= 32767;
+}
+
 } // namespace
 
 bool KivoAppBase::WriteRegistryValue(const std::string& name, DWORD type, const BYTE* data, DWORD length) {
   if (registryKey.empty()) {
     return false;
+  }
+  if (playingDemo) {
+    // A replayed run answers from its recording and never changes the player's settings.
+    return true;
   }
   std::string keyPath;
   std::string valueName;
@@ -60,7 +70,7 @@ bool KivoAppBase::WriteRegistryBoolean(const std::string& name, bool value) {
 }
 
 bool KivoAppBase::ReadRegistryValue(const std::string& name, DWORD* type, BYTE* data, DWORD* length) {
-  if (registryKey.empty()) {
+  if (registryKey.empty() || playingDemo) {
     return false;
   }
   std::string keyPath;
@@ -98,7 +108,7 @@ bool KivoAppBase::ReadRegistryBoolean(const std::string& name, bool* value) {
 }
 
 void KivoAppBase::EraseRegistryValue(const std::string& name) {
-  if (registryKey.empty()) {
+  if (registryKey.empty() || playingDemo) {
     return;
   }
   std::string keyPath;
@@ -117,23 +127,25 @@ void KivoAppBase::LoadSettings() {
   if (registryKey.empty()) {
     return;
   }
+  // The file is the user's to edit: volumes are clamped, and a mute count or window position
+  // that no run of ours writes is refused.
   int value = 0;
   if (ReadRegistryInteger("MusicVolume", &value)) {
-    musicVolume = value / 100.0;
+    musicVolume = std::clamp(value, 0, 100) / 100.0;
   }
   if (ReadRegistryInteger("SfxVolume", &value)) {
-    sfxVolume = value / 100.0;
+    sfxVolume = std::clamp(value, 0, 100) / 100.0;
   }
-  if (ReadRegistryInteger("Muted", &value)) {
+  if (ReadRegistryInteger("Muted", &value) && (value == 0 || value == 1)) {
     muteCount = value;
   }
   if (ReadRegistryInteger("ScreenMode", &value)) {
     windowed = value == 0;
   }
-  if (ReadRegistryInteger("PreferredX", &value)) {
+  if (ReadRegistryInteger("PreferredX", &value) && IsWindowCoordinate(value)) {
     preferredX = value;
   }
-  if (ReadRegistryInteger("PreferredY", &value)) {
+  if (ReadRegistryInteger("PreferredY", &value) && IsWindowCoordinate(value)) {
     preferredY = value;
   }
   if (ReadRegistryInteger("CustomCursors", &value)) {

@@ -23,7 +23,7 @@ void KivoAppBase::ShutdownApp() {
   leaveNestedLoops = true;
   quitting = true;
   OnShutdownBegin();
-  if (playingDemo) {
+  if (playingDemo && playbackVolumesSaved) {
     SetMusicVolume(savedMusicVolume);
     SetSfxVolume(savedSfxVolume);
   }

@@ -71,23 +71,38 @@ std::string ToLower(const std::string& text) {
   return result;
 }
 
-std::wstring NarrowToWide(const std::string& text) {
-  std::wstring result;
-  result.reserve(text.size());
-  for (char c : text) {
-    result.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+std::wstring NarrowToWide(const std::string& text, unsigned codePage) {
+  if (text.empty()) {
+    return {};
   }
+  const int length = static_cast<int>(text.size());
+  const int needed = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
+  if (needed <= 0) {
+    return {};
+  }
+  std::wstring result(static_cast<std::size_t>(needed), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), length, result.data(), needed);
   return result;
 }
 
-std::string WideToNarrow(const std::wstring& text) {
-  const std::size_t needed = std::wcstombs(nullptr, text.c_str(), 0);
-  if (needed == static_cast<std::size_t>(-1)) {
-    return {};
+std::string WideToNarrow(const std::wstring& text, unsigned codePage) {
+  std::string result;
+  result.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c < 0x80) {
+      result.push_back(static_cast<char>(c));
+      continue;
+    }
+    char byte = 0;
+    BOOL defaulted = FALSE;
+    if (WideCharToMultiByte(codePage, 0, &c, 1, &byte, 1, nullptr, &defaulted) == 1 && !defaulted) {
+      result.push_back(byte);
+    } else if (c <= 0x9F) {
+      result.push_back(static_cast<char>(c));
+    } else {
+      return {};
+    }
   }
-  std::string result(needed + 1, '\0');
-  std::wcstombs(result.data(), text.c_str(), needed + 1);
-  result.resize(needed);
   return result;
 }
 

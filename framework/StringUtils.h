@@ -10,10 +10,14 @@ namespace Kivo {
 std::string ToUpper(const std::string& text);
 std::string ToLower(const std::string& text);
 
-// One wide character per byte, zero-extended.
-std::wstring NarrowToWide(const std::string& text);
-// Through the C library's conversion; empty when any character cannot be converted.
-std::string WideToNarrow(const std::wstring& text);
+// The game's texts are in code page 1252 or 1251; 0 is the process's page (1252).
+constexpr unsigned kDefaultCodePage = 0;
+
+// Every byte becomes the character the code page gives it.
+std::wstring NarrowToWide(const std::string& text, unsigned codePage = kDefaultCodePage);
+// Every character becomes its byte in the code page; empty when any character has none. The
+// controls U+0080..U+009F keep their own byte, as readers that widen bytes one to one give them.
+std::string WideToNarrow(const std::wstring& text, unsigned codePage = kDefaultCodePage);
 
 std::string TrimString(const std::string& text);
 

@@ -1,14 +1,16 @@
-// The four corners of a scene object's quad, in the order top-left, top-right, bottom-right,
-// bottom-left; the drawing context's quad draws read them and change nothing.
+// The four corners of a scene object's quad, in the order left-up, right-up, right-down,
+// left-down (clockwise on the y-down screen); eight floats in memory and in the scene archive.
 #pragma once
 
-struct sQuadCorner {
-  float x = 0.0f;
-  float y = 0.0f;
-};
+#include "scene/sVector2.h"
+
+using sQuadCorner = sVector2;
 
 struct sQuad {
-  sQuadCorner corners[4];
+  sVector2 corners[4];
 };
 
 static_assert(sizeof(sQuad) == 32, "eight packed floats");
+
+// On the inner side of all four edges, edges included: exact for convex clockwise quads.
+bool IsPointInQuad(const sQuad& quad, float x, float y);

@@ -121,6 +121,12 @@ void OutputDebugStringA(LPCSTR text);
 void KivoSetCommandLine(int argc, char** argv);
 // Program name first, arguments containing white space or quotes quoted.
 LPSTR GetCommandLineA();
+// SIGTERM and SIGINT become a WM_CLOSE posted to the visible top-level windows (to all of them
+// when none is visible) by the next message peek; after the first, they take their ordinary
+// course. Off puts back what was in force before.
+void KivoHandleCloseSignals(bool on);
+bool KivoCloseSignalPending();
+void KivoClearCloseSignal();
 
 // Module file name: the executable (/proc/self/exe) for a null module, else the module's own
 // name in the executable's folder. Result and truncation as Win32: the copied length, or size
@@ -325,6 +331,12 @@ BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime);
 BOOL DeleteFileA(LPCSTR fileName);
 // Fails with ERROR_ALREADY_EXISTS when the new name exists.
 BOOL MoveFileA(LPCSTR existingName, LPCSTR newName);
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
+// With MOVEFILE_REPLACE_EXISTING the new name is replaced in one step: a reader sees the old file
+// or the new one, never neither. MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
+// Other flags give ERROR_INVALID_PARAMETER.
+BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
 BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectoryA(LPCSTR pathName);
 DWORD GetFileAttributesA(LPCSTR fileName);
@@ -381,3 +393,7 @@ int _rmdir(const char* path);
 int _unlink(const char* path);
 // Modes 0 (exists), 2 (writable), 4 (readable), 6 (both).
 int _access(const char* path, int mode);
+// The descriptor of an open file, and _commit, which returns once its written data is on the disk
+// (0, or -1 with errno set).
+int _fileno(FILE* file);
+int _commit(int descriptor);

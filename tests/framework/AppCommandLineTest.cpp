@@ -68,11 +68,9 @@ TEST(CommandLine, ReadSkipsTheProgramNameQuotedOrNot) {
 TEST(CommandLine, OptionsApplyInOrderAndLaterOnesWin) {
   Kivo::SetSharedDataFolder("/data/");
   Kivo::KivoAppBase app;
-  app.SplitCommandLine("-play -record -screensaver -changedir=elsewhere");
-  EXPECT_TRUE(app.recordingDemo);
-  EXPECT_FALSE(app.playingDemo);
+  app.SplitCommandLine("-screensaver -changedir=elsewhere -changedir=there");
   EXPECT_TRUE(app.screenSaverMode);
-  EXPECT_EQ(app.changeDirectory, "elsewhere");
+  EXPECT_EQ(app.changeDirectory, "there");
 
   struct Case {
     const char* value;
@@ -82,32 +80,51 @@ TEST(CommandLine, OptionsApplyInOrderAndLaterOnesWin) {
     app.ApplyCommandLineOption("-demofile", c.value);
     EXPECT_EQ(app.demoFileName, c.expected);
   }
+  EXPECT_FALSE(app.playingDemo);
+  EXPECT_FALSE(app.recordingDemo);
   Kivo::SetSharedDataFolder("");
 }
 
-TEST(CommandLine, NumberedDemosRingInTheSharedFolder) {
+TEST(CommandLine, NumberedDemoFilesAreFoundInTheSharedFolder) {
   std::string folder = std::string(getenv("XDG_DATA_HOME")) + "/demos/";
   _mkdir(folder.c_str());
   Kivo::SetSharedDataFolder(folder);
-  for (int n : {2, 3, 4}) {
-    std::FILE* file = KivoFileOpen((folder + "kivoapp" + std::to_string(n) + ".dmo").c_str(), "wb");
+  for (const char* name : {"kivoapp2.dmo", "kivoapp3.dmo", "kivoapp4.dmo", "kivoappx.dmo"}) {
+    std::FILE* file = KivoFileOpen((folder + name).c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
   }
   Kivo::KivoAppBase app;
-  app.ApplyCommandLineOption("-recnum", "3");
-  EXPECT_EQ(app.demoFileName, folder + "kivoapp5.dmo");
-  EXPECT_TRUE(app.recordingDemo);
+  EXPECT_EQ(app.PickDemoFileNumber("kivoapp", 5, true), 4);
+  EXPECT_EQ(_access((folder + "kivoapp2.dmo").c_str(), 0), 0) << "fewer files than kept: none deleted";
+  EXPECT_EQ(app.PickDemoFileNumber("kivoapp", 3, true), 4);
   EXPECT_NE(_access((folder + "kivoapp2.dmo").c_str(), 0), 0) << "the oldest of three is deleted";
-
-  for (const char* value : {"1", "0", "-4", ""}) {
-    app.ApplyCommandLineOption("-playnum", value);
-    EXPECT_EQ(app.demoFileName, folder + "kivoapp4.dmo") << value;
-    EXPECT_TRUE(app.playingDemo);
-  }
-  app.ApplyCommandLineOption("-playnum", "2");
-  EXPECT_EQ(app.demoFileName, folder + "kivoapp3.dmo");
+  EXPECT_EQ(app.PickDemoFileNumber("other", 3, false), 0);
   Kivo::SetSharedDataFolder("");
+}
+
+TEST(CommandLineDeathTest, DemoOptionsAreRefusedUntilPlaybackExistsAndDeleteNothing) {
+  // A forked child shares this process's folders, so a deletion would show here.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  std::string folder = std::string(getenv("XDG_DATA_HOME")) + "/refused/";
+  _mkdir(folder.c_str());
+  for (int n : {1, 2}) {
+    std::FILE* file = KivoFileOpen((folder + "kivoapp" + std::to_string(n) + ".dmo").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  for (const char* option : {"-play", "-playnum=2", "-record", "-recnum=1"}) {
+    std::string name = std::string(option).substr(0, std::string(option).find('='));
+    EXPECT_EXIT(
+        {
+          Kivo::SetSharedDataFolder(folder);
+          Kivo::KivoAppBase app;
+          app.SplitCommandLine(std::string("-changedir=x ") + option);
+        },
+        ::testing::ExitedWithCode(0), "not available in this version: " + name);
+  }
+  EXPECT_EQ(_access((folder + "kivoapp1.dmo").c_str(), 0), 0) << "-recnum=1 deleted the oldest demo";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
 }
 
 TEST(CommandLineDeathTest, AnUnknownOptionEndsTheProgramWithItsName) {
@@ -115,7 +132,7 @@ TEST(CommandLineDeathTest, AnUnknownOptionEndsTheProgramWithItsName) {
   EXPECT_EXIT(
       {
         Kivo::KivoAppBase app;
-        app.SplitCommandLine("-play -Play -record");
+        app.SplitCommandLine("-changedir=x -Play -play");
       },
       ::testing::ExitedWithCode(0), "Invalid command line parameter: -Play");
 }

@@ -175,19 +175,38 @@ TEST_F(MainLoop, WaitsOneRefreshPeriodBetweenPresentsInAWindowOnly) {
   }
 }
 
-TEST_F(MainLoop, ZeroSpeedOrPausedDemoUpdatesNothingButRunsDeferredDeletes) {
-  RecordingApp app;
-  app.updateSpeed = 0;
-  auto* doomed = new Kivo::Widget;
-  app.pumpDepth = 1; // deferred by a handler inside the pump
-  app.DeferDelete(doomed);
-  app.pumpDepth = 0;
-  for (int i = 0; i < 50; ++i) {
-    app.PumpStep(nullptr);
+TEST_F(MainLoop, ZeroSpeedOrPausedDemoStillReadsTheQueueAndRunsDeferredDeletes) {
+  struct Case {
+    const char* name;
+    double speed;
+    bool paused;
+  } cases[] = {{"speed 0", 0, false}, {"speed -1", -1, false}, {"paused demo", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingApp app;
+    app.updateSpeed = c.speed;
+    app.demoPaused = c.paused;
+    auto* doomed = new Kivo::Widget;
+    app.pumpDepth = 1; // deferred by a handler inside the pump
+    app.DeferDelete(doomed);
+    app.pumpDepth = 0;
+    for (int i = 0; i < 20; ++i) {
+      app.PumpStep(nullptr);
+    }
+    // Input that arrives while nothing updates is still taken off the queue.
+    for (WPARAM key : {'A', 'B', 'C'}) {
+      app.messageQueue.push_back(MSG{nullptr, WM_KEYDOWN, key, 0, 0, {}});
+    }
+    DWORD before = timeGetTime();
+    for (int i = 0; i < 20; ++i) {
+      app.PumpStep(nullptr);
+    }
+    EXPECT_TRUE(app.messageQueue.empty());
+    EXPECT_GT(timeGetTime(), before) << "the idle loop rests instead of spinning";
+    EXPECT_EQ(app.Count('u'), 0);
+    EXPECT_EQ(app.Count('p'), 0);
+    EXPECT_TRUE(app.deferredDeletes.empty());
   }
-  EXPECT_EQ(app.Count('u'), 0);
-  EXPECT_EQ(app.Count('p'), 0);
-  EXPECT_TRUE(app.deferredDeletes.empty());
 }
 
 TEST_F(MainLoop, DeferredDeleteWaitsForItsPumpDepth) {

@@ -101,6 +101,12 @@ TEST(StringTable, LookupReturnsDefinedTextOrTheDefault) {
   app.DefineString("GREETING", L"first");
   app.DefineString("GREETING", L"second");
   EXPECT_EQ(app.LookupString("GREETING", ""), "second");
+  // Texts outside ASCII come back in the code page of the game's texts.
+  app.DefineString("CAFE", L"Caf\u00E9 \u201Cnoir\u201D");
+  EXPECT_EQ(app.LookupString("CAFE", ""), "Caf\xE9 \x93noir\x94");
+  app.DefineString("PRIVET", L"\u041F\u0440\u0438\u0432\u0435\u0442");
+  app.textCodePage = 1251;
+  EXPECT_EQ(app.LookupString("PRIVET", ""), "\xCF\xF0\xE8\xE2\xE5\xF2");
   EXPECT_EQ(app.demoFileName, "kivoapp.dmo");
   EXPECT_EQ(Kivo::gKivoApp, &app);
 }
@@ -228,6 +234,61 @@ TEST_F(Settings, AValueOfTheWrongTypeIsIgnored) {
   app.windowed = true;
   app.LoadSettings();
   EXPECT_TRUE(app.windowed);
+}
+
+TEST_F(Settings, OutOfRangeValuesAreClampedOrRefused) {
+  struct Case {
+    const char* name;
+    int stored;
+  } stored[] = {{"MusicVolume", 5000},
+                {"SfxVolume", -20},
+                {"Muted", -3},
+                {"PreferredX", 1 << 20},
+                {"PreferredY", -70000}};
+  App writer;
+  writer.registryKey = "Game";
+  for (const Case& c : stored) {
+    ASSERT_TRUE(writer.WriteRegistryInteger(c.name, c.stored)) << c.name;
+  }
+  App app;
+  app.registryKey = "Game";
+  app.preferredX = 7;
+  app.preferredY = 8;
+  app.LoadSettings();
+  EXPECT_DOUBLE_EQ(app.musicVolume, 1.0);
+  EXPECT_DOUBLE_EQ(app.sfxVolume, 0.0);
+  EXPECT_EQ(app.muteCount, 0) << "a negative mute count is refused";
+  EXPECT_EQ(app.preferredX, 7);
+  EXPECT_EQ(app.preferredY, 8);
+
+  ASSERT_TRUE(writer.WriteRegistryInteger("Muted", 1));
+  ASSERT_TRUE(writer.WriteRegistryInteger("PreferredX", -1));
+  app.LoadSettings();
+  EXPECT_EQ(app.muteCount, 1);
+  EXPECT_EQ(app.preferredX, -1) << "-1 still centres the window";
+}
+
+TEST_F(Settings, DemoPlaybackNeitherReadsNorWritesTheRegistry) {
+  App before;
+  before.registryKey = "Replay";
+  ASSERT_TRUE(before.WriteRegistryInteger("MusicVolume", 60));
+  ASSERT_TRUE(before.WriteRegistryInteger("Is3D", 1));
+
+  App player;
+  player.registryKey = "Replay";
+  player.playingDemo = true;
+  player.LoadSettings();
+  EXPECT_DOUBLE_EQ(player.musicVolume, 0.85) << "the player's own settings stay out of the replay";
+  player.musicVolume = 0.4;
+  player.SaveSettings();
+  player.EraseRegistryValue("Is3D");
+  player.ShutdownApp();
+  EXPECT_DOUBLE_EQ(player.musicVolume, 0.4) << "no volume was saved by the playback keys to restore";
+
+  DWORD type = 0;
+  EXPECT_EQ(ReadDword("SOFTWARE\\Replay", "MusicVolume", &type), 60u);
+  EXPECT_EQ(ReadDword("SOFTWARE\\Replay", "Is3D", &type), 1u);
+  EXPECT_EQ(ReadDword("SOFTWARE\\Replay", "InProgress", &type), 0xDEADBEEFu);
 }
 
 TEST(DialogRegistry, ShowingTheSameIdTwiceKeepsOneDialogAndDefersTheFirst) {

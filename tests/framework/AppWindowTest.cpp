@@ -5,6 +5,7 @@
 #include "platform/d3d7/D3DTestHooks.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/host/Host.h"
+#include "platform/win32/kernel/Clock.h"
 #include "platform/win32/Windows.h"
 #include "render/D3DInterface.h"
 #include "render/DDImage.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -244,6 +246,120 @@ TEST_F(RunningApp, AltEnterTogglesFullScreenUnlessItWasForced) {
   app.forcedFullScreen = true;
   altEnter();
   EXPECT_TRUE(app.isWindowedNow) << "after a forced full screen the key only reaches the widgets";
+}
+
+class ScreenSaver : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Headless().SetDesktopMode({1024, 768, 32, 60});
+    app.screenSaverMode = true;
+    app.InitApp();
+    ASSERT_TRUE(app.initialized);
+    KivoClock::UseVirtualTime(500000);
+    DrainPosted();
+    app.messageQueue.clear();
+  }
+  void TearDown() override {
+    KivoClock::UseRealTime();
+    app.ShutdownApp();
+  }
+  LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return Kivo::MainWindowProc(app.hwnd, message, wParam, lParam);
+  }
+  void MoveMouse() {
+    ++x;
+    SetCursorPos(x, 100);
+    Send(WM_MOUSEMOVE, 0, MAKELPARAM(x, 100));
+  }
+  // Whether a close was posted to the main window since the last call.
+  bool DrainPosted() {
+    bool closed = false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      closed = closed || (msg.message == WM_CLOSE && msg.hwnd == app.hwnd);
+    }
+    return closed;
+  }
+  App app;
+  int x = 10;
+};
+
+TEST_F(ScreenSaver, AKeyOrAClickClosesAtOnce) {
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+  } cases[] = {{WM_KEYDOWN, 'A'},
+               {WM_SYSKEYDOWN, VK_MENU},
+               {WM_LBUTTONDOWN, 0},
+               {WM_RBUTTONDOWN, 0},
+               {WM_MBUTTONDOWN, 0}};
+  for (const Case& c : cases) {
+    app.screenSaver.closing = false;
+    Send(c.message, c.wParam);
+    EXPECT_TRUE(DrainPosted()) << std::hex << c.message;
+  }
+}
+
+TEST_F(ScreenSaver, SystemCommandsAreSwallowedAndThreeMovesAreForgiven) {
+  for (WPARAM command : {SC_CLOSE, SC_NEXTWINDOW, SC_PREVWINDOW, SC_SCREENSAVE}) {
+    EXPECT_EQ(Send(WM_SYSCOMMAND, command), 0);
+  }
+  for (int i = 0; i < 3; ++i) {
+    MoveMouse();
+  }
+  EXPECT_TRUE(app.messageQueue.empty()) << "the first moves are handled by the filter alone";
+  EXPECT_FALSE(DrainPosted());
+  MoveMouse();
+  EXPECT_TRUE(DrainPosted()) << "the fourth move closes";
+  EXPECT_TRUE(app.screenSaver.closing);
+
+  // The posted close then takes the ordinary way and ends the program.
+  Send(WM_CLOSE);
+  while (app.ProcessQueuedMessage()) {
+  }
+  EXPECT_TRUE(app.quitting);
+}
+
+TEST_F(ScreenSaver, TheMonitorSwitchingOffIsNoInputForASecond) {
+  for (int i = 0; i < 4; ++i) {
+    MoveMouse();
+  }
+  DrainPosted();
+  app.screenSaver.closing = false;
+  Send(WM_SYSCOMMAND, SC_MONITORPOWER, 2);
+  MoveMouse();
+  Send(WM_ACTIVATEAPP, 0);
+  Send(WM_CLOSE);
+  EXPECT_FALSE(DrainPosted());
+  Send(WM_ACTIVATEAPP, 1);
+  KivoClock::Advance(1000);
+  MoveMouse();
+  EXPECT_TRUE(DrainPosted()) << "a move a second later closes";
+  app.screenSaver.closing = false;
+  Send(WM_SYSCOMMAND, SC_MONITORPOWER, 2);
+  Send(WM_KEYDOWN, 'A');
+  EXPECT_TRUE(DrainPosted()) << "a key closes even right after";
+}
+
+TEST(CloseSignal, ATermSignalShutsTheProgramDownInOrder) {
+  Headless().SetDesktopMode({1024, 768, 32, 60});
+  App app;
+  app.registryKey = "SignalTest";
+  app.InitApp();
+  ASSERT_TRUE(app.initialized);
+  int inProgress = -1;
+  ASSERT_TRUE(app.ReadRegistryInteger("InProgress", &inProgress));
+  ASSERT_EQ(inProgress, 1);
+  KivoHandleCloseSignals(true);
+  std::raise(SIGTERM);
+  for (int pass = 0; pass < 200 && !app.quitting; ++pass) {
+    app.PumpStep(nullptr);
+  }
+  KivoHandleCloseSignals(false);
+  EXPECT_TRUE(app.quitting);
+  EXPECT_TRUE(app.demoClosing) << "the close came through the queue";
+  ASSERT_TRUE(app.ReadRegistryInteger("InProgress", &inProgress));
+  EXPECT_EQ(inProgress, 0) << "the settings were saved";
 }
 
 TEST(Letterbox, MouseInTheFullScreenPictureMapsToApplicationCoordinates) {

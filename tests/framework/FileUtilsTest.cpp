@@ -30,6 +30,10 @@ TEST_F(FileUtilsTest, MakeDirectoriesCreatesEveryLevelWithEitherSeparator) {
   // Existing levels and a trailing separator are no error.
   Kivo::MakeDirectories(mRoot.string() + "/one/two/four/");
   EXPECT_TRUE(fs::is_directory(mRoot / "one" / "two" / "four"));
+  // What the program keeps per user is for that user alone.
+  for (const fs::path& made : {mRoot / "one", mRoot / "one" / "two" / "three"}) {
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+  }
 }
 
 TEST_F(FileUtilsTest, DeleteDirectoryTreeRemovesEverything) {

@@ -47,6 +47,16 @@ TEST(MersenneTwister, RangesHoldAtTheirEdges) {
     EXPECT_LE(unit, 1.0f);
     EXPECT_LE(generator.Next(), 2147483647u);
   }
+  // An empty range gives 0 and still uses up one number.
+  Kivo::MersenneTwister twin(7);
+  generator.Seed(7);
+  EXPECT_EQ(generator.NextBelow(0), 0u);
+  twin.Next();
+  EXPECT_EQ(generator.Next(), twin.Next());
+  Kivo::SeedRandom(3);
+  for (int range : {0, -5}) {
+    EXPECT_EQ(Kivo::RandomBelow(range), 0) << range;
+  }
 }
 
 TEST(MersenneTwister, TheEngineGeneratorStartsSeededWith4357AndReseeds) {

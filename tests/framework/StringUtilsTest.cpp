@@ -13,10 +13,44 @@ TEST(StringUtils, CaseAndWidthConversions) {
   EXPECT_EQ(ToLower("ABC-XyZ 09\xC9"), "abc-xyz 09\xC9");
   EXPECT_EQ(NarrowToWide("a\xE9\xFF"), (std::wstring{L'a', wchar_t(0xE9), wchar_t(0xFF)}));
   EXPECT_EQ(WideToNarrow(L"plain text"), "plain text");
-  // The program keeps the "C" locale, where this character has no byte form.
+  EXPECT_EQ(WideToNarrow(L"Caf\u00E9"), "Caf\xE9");
+  // Neither code page has this character.
   EXPECT_EQ(WideToNarrow(std::wstring(L"ok") + wchar_t(0x4E2D)), "");
   const std::wstring longText(20000, L'w');
   EXPECT_EQ(WideToNarrow(longText), std::string(20000, 'w'));
+}
+
+TEST(StringUtils, BytesAbove127RoundTripThroughTheirCodePage) {
+  std::string high;
+  for (int b = 128; b < 256; ++b) {
+    high.push_back(static_cast<char>(b));
+  }
+  struct Case {
+    unsigned codePage;
+    unsigned char byte;
+    wchar_t character;
+  } cases[] = {{1252, 0x80, 0x20AC}, {1252, 0x93, 0x201C}, {1252, 0xE9, 0x00E9},
+               {1251, 0xC0, 0x0410}, {1251, 0xFF, 0x044F}, {1251, 0xB9, 0x2116}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(NarrowToWide(std::string(1, static_cast<char>(c.byte)), c.codePage),
+              std::wstring(1, c.character))
+        << c.codePage << " byte " << int(c.byte);
+  }
+  for (unsigned codePage : {1252u, 1251u}) {
+    SCOPED_TRACE(codePage);
+    const std::wstring wide = NarrowToWide(high, codePage);
+    ASSERT_EQ(wide.size(), 128u);
+    EXPECT_EQ(WideToNarrow(wide, codePage), high);
+  }
+  EXPECT_EQ(NarrowToWide(high), NarrowToWide(high, 1252)) << "the default page is 1252";
+  // A reader that widens bytes one to one gives the controls 0x80..0x9F: they keep their byte.
+  std::wstring widened;
+  for (unsigned char b : high) {
+    widened.push_back(static_cast<wchar_t>(b));
+  }
+  EXPECT_EQ(WideToNarrow(widened), high);
+  EXPECT_EQ(WideToNarrow(std::wstring(1, wchar_t(0x0410)), 1252), "") << "Cyrillic has no byte in 1252";
+  EXPECT_EQ(WideToNarrow(std::wstring(1, wchar_t(0x00E9)), 1251), "") << "nor e-acute in 1251";
 }
 
 TEST(StringUtils, TrimString) {

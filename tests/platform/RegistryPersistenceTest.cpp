@@ -1,6 +1,9 @@
 #include "RegistryTestSupport.h"
 
 #include "platform/win32/kernel/DebugOutput.h"
+#include "platform/win32/registry/RegistryTree.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <sys/wait.h>
@@ -140,6 +143,102 @@ TEST_F(RegistryPersistence, DamageOfEveryKindIsCaught) {
   EXPECT_TRUE(std::filesystem::exists(mFile));
 }
 
+TEST_F(RegistryPersistence, FilesBeyondTheLimitsAreDamageAndTheLimitsThemselvesLoad) {
+  auto nested = [](std::size_t depth, const std::string& level) {
+    std::string path = "HKEY_CURRENT_USER";
+    for (std::size_t i = 0; i < depth; ++i) {
+      path += "\\" + level;
+    }
+    return path;
+  };
+  auto manyKeys = [](std::size_t count) {
+    std::string text = "kivo-registry 1\n";
+    for (std::size_t i = 1; i < count; ++i) { // the root is a key too
+      text += "[HKEY_CURRENT_USER\\k" + std::to_string(i) + "]\n";
+    }
+    return text;
+  };
+  const std::string header = "kivo-registry 1\n";
+  const std::string deepest = nested(KivoRegistry::kMaxKeyDepth, "d");
+  const std::string big(KivoRegistry::kMaxValueSize * 2, 'A');
+  struct Case {
+    const char* what;
+    std::string text;
+    bool loads;
+  } cases[] = {
+      {"deepest key", header + "[" + deepest + "]\nV=dword:00000001\n", true},
+      {"one level deeper", header + "[" + deepest + "\\d]\n", false},
+      {"40000 levels", header + "[" + nested(40000, "d") + "]\n", false},
+      {"longest key name", header + "[" + nested(1, std::string(255, 'n')) + "]\n", true},
+      {"a longer one", header + "[" + nested(1, std::string(256, 'n')) + "]\n", false},
+      {"largest value", header + "[HKEY_CURRENT_USER\\A]\nV=binary:" + big + "\n", true},
+      {"a larger one", header + "[HKEY_CURRENT_USER\\A]\nV=binary:" + big + "00\n", false},
+      {"a larger text", header + "[HKEY_CURRENT_USER\\A]\nV=sz:" + std::string(big.size(), 'a') + "\n",
+       false},
+      {"most keys", manyKeys(KivoRegistry::kMaxKeys), true},
+      {"one more key", manyKeys(KivoRegistry::kMaxKeys + 1), false},
+  };
+  for (const Case& c : cases) {
+    KivoRegistry::Tree tree;
+    std::string error;
+    EXPECT_EQ(KivoRegistry::Parse(c.text, tree, error), c.loads) << c.what << ": " << error;
+  }
+  // Every level above a key is a key, once.
+  KivoRegistry::Tree tree;
+  std::string error;
+  ASSERT_TRUE(KivoRegistry::Parse(header + "[HKEY_CURRENT_USER\\a\\b\\c]\n[HKEY_CURRENT_USER\\a\\b\\d]\n",
+                                  tree, error));
+  EXPECT_EQ(tree.size(), 5u);
+  EXPECT_EQ(tree.count("HKEY_CURRENT_USER\\A\\B"), 1u);
+}
+
+TEST_F(RegistryPersistence, TheFunctionsRefuseWhatTheFileCouldNotHold) {
+  std::string deepest = "SOFTWARE";
+  while (std::count(deepest.begin(), deepest.end(), '\\') + 1 <
+         static_cast<long>(KivoRegistry::kMaxKeyDepth)) {
+    deepest += "\\d";
+  }
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, deepest.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  HKEY deeper = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(key, "d", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper, nullptr),
+            ERROR_INVALID_PARAMETER);
+  // A text of the largest size without its terminator would grow by one when stored.
+  const std::string text(KivoRegistry::kMaxValueSize, 'a');
+  EXPECT_EQ(RegSetValueExA(key, "T", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                           static_cast<DWORD>(text.size())),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueExA(key, std::string(KivoRegistry::kMaxValueNameLength + 1, 'n').c_str(), 0,
+                           REG_BINARY, reinterpret_cast<const BYTE*>("x"), 1),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SetDword(key, "Fine", 1), ERROR_SUCCESS);
+  RegCloseKey(key);
+  KivoRegistry::Tree tree;
+  std::string error;
+  EXPECT_TRUE(KivoRegistry::Parse(ReadText(mFile), tree, error)) << error;
+}
+
+TEST_F(RegistryPersistence, TemporaryFilesOfDeadWritersAreRemovedAndNoneIsLeft) {
+  HKEY key = CreateKey("SOFTWARE\\Game");
+  // What writers killed between making their temporary file and renaming it left behind.
+  for (const char* stale : {"registry.tmp-4000000-aB3dEf", "registry.tmp-Qw12er"}) {
+    WriteText(mFolder / stale, "kivo-registry 1\n");
+  }
+  WriteText(mFolder / "unrelated.tmp-1", "kept");
+  for (DWORD i = 0; i < 5; ++i) {
+    EXPECT_EQ(SetDword(key, "V", i), ERROR_SUCCESS);
+  }
+  RegCloseKey(key);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"registry", "registry.lock", "unrelated.tmp-1"}));
+}
+
 // Two processes writing at once: each re-reads the file under the lock before it writes back.
 TEST_F(RegistryPersistence, TwoWriterProcessesKeepEachOthersValues) {
   HKEY key = CreateKey("SOFTWARE\\Game");
@@ -185,6 +284,9 @@ TEST_F(RegistryPersistence, TwoWriterProcessesKeepEachOthersValues) {
   }
   EXPECT_EQ(missing, 0);
   RegCloseKey(key);
+  for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -149,6 +151,80 @@ TEST_F(SingleInstance, OnlyAWellFormedRequestCrosses) {
   EXPECT_EQ(got[0].hwnd, hwnd);
   CloseHandle(mutex);
   EXPECT_FALSE(std::filesystem::exists(socketPath)) << "the socket goes with the lock";
+}
+
+TEST_F(SingleInstance, ASharedTemporaryFolderThatIsNotOursIsPassedOverForOneInTheHome) {
+  namespace fs = std::filesystem;
+  const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string previousTmp = oldTmp != nullptr ? oldTmp : "";
+  const fs::path tmp = fs::path(std::getenv("HOME")) / "shared-tmp";
+  const fs::path elsewhere = fs::path(std::getenv("HOME")) / "elsewhere";
+  const fs::path planted = tmp / ("kivo-" + std::to_string(getuid()));
+  const fs::path homeFolder = fs::path(std::getenv("HOME")) / ".cache" / "kivo-runtime" / "kivo";
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", tmp.c_str(), 1);
+
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a folder open to all",
+       [&] {
+         fs::create_directories(planted);
+         fs::permissions(planted, fs::perms::all);
+       }},
+      {"a link to someone else's folder",
+       [&] {
+         fs::create_directories(elsewhere);
+         fs::create_directory_symlink(elsewhere, planted);
+       }},
+      {"a file", [&] { std::ofstream(planted) << "x"; }},
+      {"a folder of another user",
+       [&] {
+         fs::create_directories(planted);
+         fs::permissions(planted, fs::perms::owner_all);
+         if (getuid() == 0) {
+           ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "a folder of another user" && getuid() != 0) {
+      continue; // only root can give a folder away
+    }
+    fs::remove_all(tmp);
+    fs::remove_all(elsewhere);
+    fs::remove_all(homeFolder);
+    fs::create_directories(tmp);
+    c.plant();
+    HANDLE first = CreateMutexA(nullptr, TRUE, "KivoPlantedMutex");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    HANDLE second = CreateMutexA(nullptr, TRUE, "KivoPlantedMutex");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << "the single-instance check still holds";
+    CloseHandle(second);
+    CloseHandle(first);
+    bool lockInHome = false;
+    for (const auto& entry : fs::directory_iterator(homeFolder)) {
+      lockInHome = lockInHome || entry.path().extension() == ".lock";
+    }
+    EXPECT_TRUE(lockInHome);
+    EXPECT_EQ(fs::status(homeFolder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(!fs::exists(elsewhere) || fs::is_empty(elsewhere)) << "nothing is made through the link";
+  }
+
+  // This user's own private folder there is used as before.
+  fs::remove_all(tmp);
+  fs::remove_all(homeFolder);
+  fs::create_directories(tmp);
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, "KivoPlantedMutex");
+  EXPECT_TRUE(fs::is_directory(planted / "kivo"));
+  EXPECT_FALSE(fs::exists(homeFolder));
+  CloseHandle(mutex);
+  setenv("TMPDIR", previousTmp.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 TEST_F(SingleInstance, UnnamedMutexesNeverExistAlready) {

@@ -42,7 +42,8 @@ int _mkdir(const char* path) {
     errno = EINVAL;
     return -1;
   }
-  return mkdir(KivoMapPath(path).c_str(), 0777) == 0 ? 0 : -1;
+  // What the program makes folders for is one user's saves, settings and caches.
+  return mkdir(KivoMapPath(path).c_str(), 0700) == 0 ? 0 : -1;
 }
 
 int _rmdir(const char* path) {

@@ -390,7 +390,8 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
     return FALSE;
   }
   const std::string path = KivoMapPath(pathName);
-  if (mkdir(path.c_str(), 0777) != 0) {
+  // What the program makes folders for is one user's saves, settings and caches.
+  if (mkdir(path.c_str(), 0700) != 0) {
     return FailWithErrno(errno == ENOENT ? ENOTDIR : errno, path, FALSE);
   }
   return TRUE;

@@ -17,7 +17,7 @@ using KivoRegistry::Tree;
 using KivoRegistry::Value;
 
 // Values are small settings; anything this large is a caller's mistake, not a setting.
-constexpr DWORD kMaxValueSize = 1u << 20;
+constexpr DWORD kMaxValueSize = KivoRegistry::kMaxValueSize;
 
 struct OpenKey {
   std::string path;
@@ -106,6 +106,9 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access
     return ERROR_INVALID_HANDLE;
   }
   const std::string path = Join(base.path, subKey);
+  if (!KivoRegistry::KeyPathWithinLimits(path)) {
+    return ERROR_INVALID_PARAMETER;
+  }
   DWORD how = REG_OPENED_EXISTING_KEY;
   const bool exists = Store::Instance().Read([&](const Tree& tree) { return tree.count(path) > 0; });
   if (!exists && path != base.path) {
@@ -116,11 +119,9 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access
       if (tree.count(path) > 0) {
         return ERROR_SUCCESS;
       }
-      // The key and every missing level above it.
-      for (std::size_t cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1)) {
-        tree[path.substr(0, cut)];
+      if (!KivoRegistry::AddKeyWithAncestors(tree, path)) {
+        return ERROR_NOT_ENOUGH_MEMORY;
       }
-      tree[path];
       changed = true;
       how = REG_CREATED_NEW_KEY;
       return ERROR_SUCCESS;
@@ -187,6 +188,9 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     value.data.push_back(0);
   }
   const std::string name = ValueName(valueName);
+  if (value.data.size() > kMaxValueSize || name.size() > KivoRegistry::kMaxValueNameLength) {
+    return ERROR_INVALID_PARAMETER;
+  }
   const bool isRoot = open.path.find('\\') == std::string::npos;
   return static_cast<LONG>(Store::Instance().Modify([&](Tree& tree, bool& changed) -> long {
     auto found = tree.find(open.path);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -21,11 +22,17 @@ namespace {
 constexpr long long kMaxFileSize = 64ll << 20;
 
 const char* kLockSuffix = ".lock";
+const char* kTempInfix = ".tmp-";
 
 // Through the debugger output, which reaches stderr unless a sink is set.
 void Report(const std::string& message) {
   const std::string line = "kivo registry: " + message + "\n";
   OutputDebugStringA(line.c_str());
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -227,9 +234,28 @@ void Store::MoveAside(const std::string& path, const Stamp& damaged, const std::
   }
 }
 
+// A writer makes its temporary file only while it holds the file lock and renames or removes it
+// before letting go, so whatever temporary file the lock's holder finds was left by a writer that
+// died on the way.
+void Store::RemoveStaleTemporaryFiles(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string prefix = NameOf(path) + kTempInfix;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+      unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+  }
+  closedir(dir);
+}
+
 bool Store::WriteFile(const std::string& path, const std::string& text, Stamp& written) {
   const std::string folder = FolderOf(path);
-  std::string temp = path + ".tmp-XXXXXX";
+  std::string temp = path + kTempInfix + std::to_string(getpid()) + "-XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
     Report("cannot write " + temp + " (" + std::strerror(errno) + ")");
@@ -272,6 +298,7 @@ long Store::Modify(const std::function<long(Tree&, bool& changed)>& change) {
     return result;
   }
   Stamp written;
+  RemoveStaleTemporaryFiles(path);
   if (!WriteFile(path, Serialize(tree), written)) {
     return ERROR_REGISTRY_IO_FAILED;
   }

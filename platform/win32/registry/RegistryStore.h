@@ -45,6 +45,7 @@ private:
 
   void Refresh(bool haveFileLock);
   void MoveAside(const std::string& path, const Stamp& damaged, const std::string& reason, bool haveFileLock);
+  static void RemoveStaleTemporaryFiles(const std::string& path);
   bool WriteFile(const std::string& path, const std::string& text, Stamp& written);
   static Stamp StampOf(int fd);
   static Stamp StampOfPath(const std::string& path);

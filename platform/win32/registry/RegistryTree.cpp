@@ -158,6 +158,47 @@ bool IsRootName(const std::string& name) {
   return false;
 }
 
+bool KeyPathWithinLimits(const std::string& path) {
+  std::size_t depth = 0;
+  std::size_t start = path.find('\\');
+  while (start != std::string::npos) {
+    const std::size_t next = path.find('\\', start + 1);
+    const std::size_t length = (next == std::string::npos ? path.size() : next) - start - 1;
+    if (length > kMaxKeyNameLength || ++depth > kMaxKeyDepth) {
+      return false;
+    }
+    start = next;
+  }
+  return true;
+}
+
+bool AddKeyWithAncestors(Tree& tree, const std::string& path, Key** added) {
+  auto found = tree.find(path);
+  if (found == tree.end()) {
+    // The missing levels, deepest first; the walk stops at the first level that exists, since
+    // every level above an existing key exists too.
+    std::vector<std::string> missing{path};
+    for (std::size_t cut = path.rfind('\\'); cut != std::string::npos && cut > 0;
+         cut = path.rfind('\\', cut - 1)) {
+      std::string ancestor = path.substr(0, cut);
+      if (tree.count(ancestor) > 0) {
+        break;
+      }
+      missing.push_back(std::move(ancestor));
+    }
+    if (tree.size() + missing.size() > kMaxKeys) {
+      return false;
+    }
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+      found = tree.emplace(std::move(*level), Key()).first;
+    }
+  }
+  if (added != nullptr) {
+    *added = &found->second;
+  }
+  return true;
+}
+
 std::string Serialize(const Tree& tree) {
   std::string out = kHeader;
   out.push_back('\n');
@@ -227,7 +268,12 @@ bool Parse(const std::string& text, Tree& tree, std::string& error) {
       if (!Unescape(line.substr(1, line.size() - 2), path, true) || !ValidKeyPath(path)) {
         return fail("bad key name");
       }
-      current = &tree[path];
+      if (!KeyPathWithinLimits(path)) {
+        return fail("key nested too deep or named too long");
+      }
+      if (!AddKeyWithAncestors(tree, path, &current)) {
+        return fail("too many keys");
+      }
       continue;
     }
     if (current == nullptr) {
@@ -239,8 +285,12 @@ bool Parse(const std::string& text, Tree& tree, std::string& error) {
       return fail("bad value line");
     }
     std::string name;
-    if (!Unescape(line.substr(0, equals), name)) {
+    if (!Unescape(line.substr(0, equals), name) || name.size() > kMaxValueNameLength) {
       return fail("bad value name");
+    }
+    // Hex takes two characters a byte, an escape three: anything longer holds too much.
+    if (line.size() - colon - 1 > 3 * kMaxValueSize) {
+      return fail("value too large");
     }
     const std::string kind = line.substr(equals + 1, colon - equals - 1);
     const std::string payload = line.substr(colon + 1);
@@ -282,21 +332,13 @@ bool Parse(const std::string& text, Tree& tree, std::string& error) {
     } else {
       return fail("unknown value kind");
     }
+    if (value.data.size() > kMaxValueSize) {
+      return fail("value too large");
+    }
     current->values[name] = std::move(value);
   }
   if (lineNumber == 0) {
     return fail("empty file");
-  }
-  // Every ancestor of a key is a key as well.
-  std::vector<std::string> ancestors;
-  for (const auto& entry : tree) {
-    for (std::size_t cut = entry.first.rfind('\\'); cut != std::string::npos && cut > 0;
-         cut = entry.first.rfind('\\', cut - 1)) {
-      ancestors.push_back(entry.first.substr(0, cut));
-    }
-  }
-  for (const std::string& ancestor : ancestors) {
-    tree[ancestor];
   }
   return true;
 }

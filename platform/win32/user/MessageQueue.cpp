@@ -133,6 +133,29 @@ void SendToAllTopLevel(UINT message, WPARAM wParam, LPARAM lParam, bool post) {
   }
 }
 
+// A close signal becomes a close of the visible top-level windows; it waits while there is none.
+void PostCloseOnSignal() {
+  if (!KivoCloseSignalPending()) {
+    return;
+  }
+  std::vector<HWND> all = TopLevelWindows();
+  std::vector<HWND> visible;
+  for (HWND top : all) {
+    std::shared_ptr<Window> window = FindWindow(top);
+    if (window != nullptr && window->visible) {
+      visible.push_back(top);
+    }
+  }
+  const std::vector<HWND>& targets = visible.empty() ? all : visible;
+  if (targets.empty()) {
+    return;
+  }
+  KivoClearCloseSignal();
+  for (HWND top : targets) {
+    Post(top, WM_CLOSE, 0, 0);
+  }
+}
+
 } // namespace
 
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -179,6 +202,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT low, UINT high, UINT flags) {
     return FALSE;
   }
   PumpHostEvents();
+  PostCloseOnSignal();
   bool remove = (flags & PM_REMOVE) != 0;
   if (!LookForMessage(*msg, hwnd, low, high, remove)) {
     return FALSE;

@@ -1,7 +1,7 @@
 // Named mutexes as per-user lock files, and the per-user socket through which a second instance
-// asks the first to raise its window. Both live in a private folder ($XDG_RUNTIME_DIR/kivo,
-// 0700); names from callers are reduced to a safe file name, never used as a path; a peer of
-// another user is refused.
+// asks the first to raise its window. Both live in a private folder (0700): $XDG_RUNTIME_DIR/kivo,
+// else kivo-<uid>/kivo in the temporary folder when that is ours, else one under the home; names from callers
+// are reduced to a safe file name, never used as a path; a peer of another user is refused.
 #include "platform/win32/user/SingleInstance.h"
 
 #include "platform/win32/user/UserErrors.h"
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,16 +45,42 @@ bool MakePrivateFolder(const std::string& path) {
   return IsPrivateFolder(path);
 }
 
-// The folder of locks and sockets, or empty when no private one can be had.
+// A folder under the user's home, for when the shared temporary folder offers no private one.
+std::string HomeRuntimeFolder() {
+  std::string cache;
+  const char* xdgCache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdgCache != nullptr && xdgCache[0] == '/') {
+    cache = xdgCache;
+  } else if (home != nullptr && home[0] == '/') {
+    cache = std::string(home) + "/.cache";
+  } else {
+    return {};
+  }
+  if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) {
+    return {};
+  }
+  std::string folder = cache + "/kivo-runtime";
+  return MakePrivateFolder(folder) ? folder : std::string();
+}
+
+// The folder of locks and sockets, or empty when no private one can be had. The fixed name in
+// the shared temporary folder can be taken by another user first (or be a link planted there):
+// it is used only when it is this user's own private folder.
 std::string RuntimeFolder() {
   std::string base;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime)) {
     base = runtime;
   } else {
-    base = "/tmp/kivo-" + std::to_string(getuid());
+    const char* tmp = std::getenv("TMPDIR");
+    std::string shared = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    base = shared + "/kivo-" + std::to_string(getuid());
     if (!MakePrivateFolder(base)) {
-      return {};
+      base = HomeRuntimeFolder();
+      if (base.empty()) {
+        return {};
+      }
     }
   }
   std::string folder = base + "/kivo";

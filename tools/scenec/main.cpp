@@ -1,0 +1,125 @@
+// scenec: compiles scene descriptions into the scene archive, and dumps an archive as text.
+//
+//   scenec compile -o data/data.dtm menus.scene levels.scene ...
+//   scenec dump data/data.dtm [-o archive.scene]
+#include "tools/scenec/SceneDescription.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: scenec compile -o ARCHIVE DESCRIPTION...\n"
+               "       scenec dump ARCHIVE [-o DESCRIPTION]\n";
+  return 2;
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return false;
+  }
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return !in.bad();
+}
+
+// Through a temporary file, so that a failed write leaves the old output as it was.
+bool WriteFile(const std::string& path, const void* data, std::size_t size) {
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  return !error;
+}
+
+int Compile(const std::string& output, const std::vector<std::string>& inputs) {
+  scenec::SceneDescription description;
+  std::vector<std::string> errors;
+  for (const std::string& input : inputs) {
+    std::string text;
+    if (!ReadFile(input, text)) {
+      errors.push_back(input + ": cannot be read");
+      continue;
+    }
+    scenec::ParseDescription(text, input, description, errors);
+  }
+  std::vector<std::uint8_t> bytes;
+  if (errors.empty()) {
+    scenec::WriteArchive(description, bytes, errors);
+  }
+  for (const std::string& error : errors) {
+    std::cerr << error << "\n";
+  }
+  if (!errors.empty()) {
+    std::cerr << "scenec: " << output << " not written\n";
+    return 1;
+  }
+  if (!WriteFile(output, bytes.data(), bytes.size())) {
+    std::cerr << output << ": cannot be written\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Dump(const std::string& input, const std::string& output) {
+  std::string bytes;
+  if (!ReadFile(input, bytes)) {
+    std::cerr << input << ": cannot be read\n";
+    return 1;
+  }
+  std::string text;
+  std::string error;
+  if (!scenec::DumpArchive(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), text, error)) {
+    std::cerr << input << ": " << error << "\n";
+    return 1;
+  }
+  if (output.empty()) {
+    std::cout << text;
+    return std::cout ? 0 : 1;
+  }
+  if (!WriteFile(output, text.data(), text.size())) {
+    std::cerr << output << ": cannot be written\n";
+    return 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    return Usage();
+  }
+  std::string output;
+  std::vector<std::string> rest;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "-o" && i + 1 < args.size()) {
+      output = args[++i];
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (args[0] == "compile" && !output.empty() && !rest.empty()) {
+    return Compile(output, rest);
+  }
+  if (args[0] == "dump" && rest.size() == 1) {
+    return Dump(rest[0], output);
+  }
+  return Usage();
+}
