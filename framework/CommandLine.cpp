@@ -3,7 +3,8 @@
 
 #include "framework/Common.h"
 
-#include <csignal>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -75,7 +76,10 @@ void KivoAppBase::ApplyCommandLineOption(const std::string& name, const std::str
   } else if (name == "-demofile") {
     demoFileName = IsAbsoluteDemoName(value) ? value : GetSharedDataFolder() + value;
   } else if (name == "-crash") {
-    std::raise(SIGSEGV);
+    // A real access violation, so the report shows where it happened; the address is read from
+    // memory, so the compiler cannot see that the store must fault.
+    volatile std::uintptr_t nowhere = 16;
+    *reinterpret_cast<volatile int*>(nowhere) = 0;
   } else if (name == "-screensaver") {
     screenSaverMode = true;
   } else if (name == "-changedir") {

@@ -1,6 +1,7 @@
 #include "framework/GlobalObjects.h"
 
 #include "framework/Buffer.h"
+#include "framework/CrashReport.h"
 #include "platform/win32/Windows.h"
 #include "resources/PakFile.h"
 
@@ -16,6 +17,17 @@ std::string DialogCancelLabel = "CANCEL";
 
 std::string CrashAttachmentName;
 bool CrashAttachmentWanted = false;
+
+namespace {
+
+// Crashes before the entry point and after it are reported too.
+struct CrashHandlerInstallation {
+  CrashHandlerInstallation() { InstallCrashHandler(); }
+  ~CrashHandlerInstallation() { RemoveCrashHandler(); }
+};
+const CrashHandlerInstallation gCrashHandlerInstallation;
+
+} // namespace
 
 bool LoadCrashAttachment(Buffer& buffer) {
   // Through the pack layer, so an attachment inside a mounted pack is found too.

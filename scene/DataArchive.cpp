@@ -60,6 +60,9 @@ void ApplyRecord(sObj& object, const ParsedObjectRecord& record) {
 } // namespace
 
 bool ReadArchiveNameTable(std::FILE* file) {
+  if (gArchiveHeader == nullptr || file == nullptr) {
+    return false;
+  }
   std::vector<std::uint8_t> bytes;
   const std::uint64_t length = static_cast<std::uint64_t>(gArchiveHeader->EntryCount()) * kArchiveEntrySize;
   if (!ReadRange(file, gArchiveHeader->NameTableOffset(), length, bytes, "the name table")) {
@@ -74,6 +77,9 @@ bool ReadArchiveNameTable(std::FILE* file) {
 }
 
 bool LoadResourceList(std::FILE* file) {
+  if (gArchiveHeader == nullptr || file == nullptr) {
+    return false;
+  }
   std::vector<std::uint8_t> bytes;
   if (!ReadRange(file, gArchiveHeader->ResourceListOffset(), gArchiveHeader->ResourceListSize(), bytes,
                  "the resource list")) {

@@ -14,8 +14,8 @@ std::vector<ResourceRecord> gResourceRecords;
 
 namespace {
 
-std::recursive_mutex& ResourceLock() {
-  static std::recursive_mutex lock;
+std::mutex& ResourceLock() {
+  static std::mutex lock;
   return lock;
 }
 
@@ -41,22 +41,38 @@ void ShowBox(const std::string& text, const std::string& caption) {
   }
 }
 
-// The path less its extension, so that the image loader tries every type it knows.
-bool LoadRecordImage(ResourceRecord& record) {
-  if (Kivo::gKivoApp == nullptr) {
-    return false;
+// Loads the record's picture unless it holds one. The lock is not held while the file is decoded:
+// decoding takes the display's lock, which the main thread may hold when it asks for a picture.
+// When two threads load one record at once, the first image stored is kept.
+Kivo::Image* LoadRecordImage(ResourceRecord& record) {
+  std::string path;
+  std::int32_t rows = 0;
+  std::int32_t columns = 0;
+  {
+    std::lock_guard<std::mutex> guard(ResourceLock());
+    if (record.image != nullptr) {
+      return record.image.get();
+    }
+    path = record.path;
+    rows = record.rows;
+    columns = record.columns;
   }
-  const std::size_t dot = record.path.rfind('.');
-  const std::string base = dot == std::string::npos ? record.path : record.path.substr(0, dot);
-  std::unique_ptr<Kivo::DDImage> image(Kivo::gKivoApp->LoadDDImage(base, true));
-  if (image == nullptr) {
-    return false;
+  std::unique_ptr<Kivo::DDImage> image;
+  if (Kivo::gKivoApp != nullptr) {
+    // The path less its extension, so that the image loader tries every type it knows.
+    const std::size_t dot = path.rfind('.');
+    image.reset(Kivo::gKivoApp->LoadDDImage(dot == std::string::npos ? path : path.substr(0, dot), true));
   }
-  image->mCelRows = record.rows;
-  image->mCelColumns = record.columns;
-  image->ConvertToPalette();
-  record.image = std::move(image);
-  return true;
+  if (image != nullptr) {
+    image->mCelRows = rows;
+    image->mCelColumns = columns;
+    image->ConvertToPalette();
+  }
+  std::lock_guard<std::mutex> guard(ResourceLock());
+  if (record.image == nullptr && image != nullptr) {
+    record.image = std::move(image);
+  }
+  return record.image.get();
 }
 
 } // namespace
@@ -78,29 +94,35 @@ void ReadResourceRecord(const PropertyList& group, ResourceRecord& record) {
 }
 
 Kivo::Image* GetResImage(const std::string& key) {
-  std::lock_guard<std::recursive_mutex> guard(ResourceLock());
-  ResourceRecord* record = FindResource(key);
-  if (record == nullptr) {
-    return nullptr;
+  ResourceRecord* record = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(ResourceLock());
+    record = FindResource(key);
+    if (record == nullptr || record->loadFailed) {
+      return nullptr;
+    }
+    if (record->image != nullptr) {
+      return record->image.get();
+    }
   }
-  if (record->image != nullptr) {
-    return record->image.get();
+  if (Kivo::Image* image = LoadRecordImage(*record)) {
+    return image;
   }
-  if (record->loadFailed) {
-    return nullptr;
-  }
-  if (!LoadRecordImage(*record)) {
+  {
+    std::lock_guard<std::mutex> guard(ResourceLock());
+    if (record->loadFailed) {
+      return nullptr;
+    }
     record->loadFailed = true;
-    Kivo::DebugPrint("%s: the image of resource \"%s\", \"%s\", does not load\n", kDataArchivePath,
-                     record->key.c_str(), record->path.c_str());
-    ShowBox("Not Found Item!", record->path);
-    return nullptr;
   }
-  return record->image.get();
+  Kivo::DebugPrint("%s: the image of resource \"%s\", \"%s\", does not load\n", kDataArchivePath,
+                   record->key.c_str(), record->path.c_str());
+  ShowBox("Not Found Item!", record->path);
+  return nullptr;
 }
 
 void ReleaseResImage(const std::string& key) {
-  std::lock_guard<std::recursive_mutex> guard(ResourceLock());
+  std::lock_guard<std::mutex> guard(ResourceLock());
   ResourceRecord* record = FindResource(key);
   if (record != nullptr && record->image != nullptr && !record->preload) {
     record->image.reset();
@@ -112,21 +134,16 @@ void PreloadResources(float from, float to, const std::function<void(float)>& pr
   const float step = count == 0 ? 0.0f : 1.0f / static_cast<float>(count);
   float fraction = 0.0f;
   for (std::size_t i = 0; i < count; ++i) {
-    std::string failedKey;
-    std::string failedPath;
+    ResourceRecord& record = gResourceRecords[i];
+    bool wanted = false;
     {
-      std::lock_guard<std::recursive_mutex> guard(ResourceLock());
-      ResourceRecord& record = gResourceRecords[i];
-      if (record.image == nullptr && record.preload && !record.path.empty() && !LoadRecordImage(record)) {
-        failedKey = record.key;
-        failedPath = record.path;
-      }
+      std::lock_guard<std::mutex> guard(ResourceLock());
+      wanted = record.image == nullptr && record.preload && !record.path.empty();
     }
-    // The box waits for the player; the main thread must not wait on the lock meanwhile.
-    if (!failedPath.empty()) {
+    if (wanted && LoadRecordImage(record) == nullptr) {
       Kivo::DebugPrint("%s: the preload image of resource \"%s\", \"%s\", does not load\n", kDataArchivePath,
-                       failedKey.c_str(), failedPath.c_str());
-      ShowBox(Kivo::FormatString("%s - resource\n %s - not found", failedKey.c_str(), failedPath.c_str()),
+                       record.key.c_str(), record.path.c_str());
+      ShowBox(Kivo::FormatString("%s - resource\n %s - not found", record.key.c_str(), record.path.c_str()),
               "Error");
     }
     fraction += step;

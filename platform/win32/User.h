@@ -133,6 +133,8 @@ constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_MOUSEACTIVATE = 0x0021;
@@ -264,6 +266,18 @@ constexpr UINT CS_OWNDC = 0x0020;
 constexpr UINT CS_CLASSDC = 0x0040;
 constexpr UINT CS_NOCLOSE = 0x0200;
 constexpr UINT CS_SAVEBITS = 0x0800;
+
+// The system's controls ("BUTTON", "EDIT"): styles and the click notification of WM_COMMAND.
+constexpr DWORD BS_PUSHBUTTON = 0x0000;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+constexpr DWORD ES_LEFT = 0x0000;
+constexpr DWORD ES_MULTILINE = 0x0004;
+constexpr DWORD ES_AUTOVSCROLL = 0x0040;
+constexpr DWORD ES_READONLY = 0x0800;
+constexpr WORD BN_CLICKED = 0;
+
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_BTNFACE = 15;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
@@ -419,6 +433,7 @@ inline const LPCSTR IDC_HAND = MAKEINTRESOURCEA(32649);
 inline const LPCSTR IDC_APPSTARTING = MAKEINTRESOURCEA(32650);
 inline const LPCSTR IDC_HELP = MAKEINTRESOURCEA(32651);
 inline const LPCSTR IDI_APPLICATION = MAKEINTRESOURCEA(32512);
+inline const LPCSTR IDI_ERROR = MAKEINTRESOURCEA(32513);
 
 // ---- Clipboard, global memory -----------------------------------------------------------------
 
@@ -542,6 +557,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 HWND CreateWindowA(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
                    HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+// Wide texts, as UTF-8 inside: the class and window names of the narrow call.
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
+int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount);
+HBRUSH GetSysColorBrush(int index);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);

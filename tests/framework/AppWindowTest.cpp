@@ -1,5 +1,6 @@
 // The application on the headless host: start-up, the window procedure's queue, one queued
-// message per pass, activation and minimising, the screen-mode key and letterboxed mouse mapping.
+// message per pass, activation and minimising, the screen-mode key, letterboxed mouse mapping,
+// the screen-saver mode's closing on input and the orderly shutdown on SIGTERM.
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
 #include "platform/d3d7/D3DTestHooks.h"

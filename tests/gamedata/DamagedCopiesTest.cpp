@@ -76,12 +76,15 @@ TEST(DamagedCopies, ScriptsSplitIntoTrimmedLines) {
       EXPECT_NE(line.front(), ' ');
       EXPECT_NE(line.back(), ' ');
       EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
-      char* text = nullptr;
+      char* first = nullptr;
+      char* second = nullptr;
       float real = 0;
       int number = 0;
-      ScanScriptArgs(line.c_str() + std::min(line.size(), line.find('(') + 1), "sifs", &text, &number, &real,
-                     &text);
-      DataFree(text);
+      const std::size_t open = line.find('(');
+      ScanScriptArgs(line.c_str() + (open == std::string::npos ? 0 : open + 1), "sifs", &first, &number,
+                     &real, &second);
+      DataFree(first);
+      DataFree(second);
     }
   }
 }

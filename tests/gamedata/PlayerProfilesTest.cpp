@@ -41,7 +41,7 @@ std::vector<std::string> Names() {
 }
 
 // The program runs in "program/"; the per-user data folder is "user/".
-class Profiles : public GameDataProgramFolderTest {
+class Profiles : public GameDataFolderTest {
 protected:
   void SetUp() override {
     GameDataFolderTest::SetUp();
@@ -312,13 +312,7 @@ TEST_F(Profiles, AKillDuringASaveLeavesTheOldOrTheNewFile) {
   ASSERT_TRUE(AddProfile("new one"));
   ASSERT_TRUE(AddProfile("new two"));
   gCurrentProfile->levelsDone = 3;
-  const std::string newFile = EncodeProfiles(
-      [] {
-        ProfileHeader h = gProfileHeader;
-        h.count = 3;
-        return h;
-      }(),
-      gProfiles);
+  const std::string newFile = EncodeProfiles(gProfileHeader, gProfiles);
 
   int sawOld = 0;
   int sawNew = 0;
@@ -348,7 +342,6 @@ TEST_F(Profiles, AKillDuringASaveLeavesTheOldOrTheNewFile) {
       ASSERT_TRUE(LoadProfiles(kProfileFileName));
       EXPECT_EQ(Names(), (std::vector<std::string>{"old", "new one", "new two"}));
       EXPECT_EQ(gCurrentProfile->levelsDone, 3);
-      gProfilePath = UserDataPath(kProfileFileName);
     }
   }
   EXPECT_TRUE(finishedOnce);

@@ -37,6 +37,11 @@ TEST(TextTable, LinesSplitAtTabAndCrWithLineBreaksExpanded) {
   EXPECT_EQ(FindText(table, "TITLE"), "First\n\rSecond");
   EXPECT_EQ(FindText(table, "LAST"), "");
   EXPECT_EQ(FindText(table, "title"), "");
+
+  // The converted text ends at a NUL, as the C string it is.
+  const TextTable cut = Parse(Utf16Table(u"A\ta\r\n"s + u'\0' + u"B\tb\r\n"));
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].key, "A");
 }
 
 TEST(TextTable, ConvertsWithTheGivenCodePage) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -128,4 +129,18 @@ TEST_F(ResourceImages, AMissingImageIsReportedOnce) {
   const std::size_t first = boxes.find(box);
   ASSERT_NE(first, std::string::npos) << boxes;
   EXPECT_EQ(boxes.find(box, first + 1), std::string::npos) << boxes;
+}
+
+TEST_F(ResourceImages, PreloadingBesideTheMainThreadLoadsEachPictureOnce) {
+  ::testing::internal::CaptureStderr();
+  std::thread loader([] { PreloadResources(0.2f, 0.4f); });
+  Kivo::Image* seen = nullptr;
+  for (int i = 0; i < 50 && seen == nullptr; ++i) {
+    seen = GetResImage("logo");
+  }
+  loader.join();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(GetResImage("logo"), seen);
+  EXPECT_EQ(gResourceRecords[1].image.get(), seen);
 }

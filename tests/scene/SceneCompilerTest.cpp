@@ -89,6 +89,7 @@ TEST(SceneCompiler, RefusesWhatTheArchiveCannotHoldWithFileAndLine) {
       {"layout a\nobject a object\n  prop k \"open\nend\n",
        "menu.scene:3: a quoted word has no closing quote"},
       {"layout a\nobject a object\n", "menu.scene:2: object \"a\" has no end"},
+      {"# only a comment\n", "no layout is described"},
       {"layout a\nobject a object\nend\nend\n", "menu.scene:4: end without an object or resource"},
       {"layout a\nobject a object\nend\nresource\n  prop key a\nend\nresource\n  prop key b\n  prop row "
        "1\nend\n",
@@ -100,6 +101,13 @@ TEST(SceneCompiler, RefusesWhatTheArchiveCannotHoldWithFileAndLine) {
     ASSERT_FALSE(errors.empty()) << c.text;
     EXPECT_EQ(errors[0].substr(0, c.refusal.size()), c.refusal) << errors[0];
   }
+  std::string deep = "layout deep\n";
+  for (int i = 0; i < 1001; ++i) {
+    deep += "object o object\n";
+  }
+  const std::vector<std::string> deepErrors = Refusals(deep);
+  ASSERT_FALSE(deepErrors.empty());
+  EXPECT_EQ(deepErrors[0], "menu.scene:1002: objects nest deeper than 1000 levels");
   EXPECT_TRUE(Refusals("layout " + std::string(23, 'n') + "\nobject " + std::string(23, 'o') +
                        " object\n  prop " + std::string(127, 'k') + " " + std::string(127, 'v') + "\nend\n")
                   .empty());
@@ -165,4 +173,38 @@ TEST(SceneCompiler, DumpRefusesADamagedArchive) {
   EXPECT_FALSE(scenec::DumpArchive(bytes.data(), bytes.size(), text, error));
   EXPECT_NE(error.find("Level_1_1_1"), std::string::npos) << error;
   EXPECT_FALSE(scenec::DumpArchive(bytes.data(), 10, text, error));
+}
+
+TEST(SceneCompiler, CodePageTurnsUtf8IntoThePagesBytes) {
+  // "Выход" (exit) in code page 1251 is C2 FB F5 EE E4; \xHH still gives a byte as it is.
+  const std::string description =
+      "codepage 1251\nlayout dlgExit\nobject \"\xd0\x92\xd1\x8b\xd1\x85\xd0\xbe\xd0\xb4\" "
+      "button\n  prop _sText \"\\x98 \xd0\x81\"\nend\n";
+  const std::vector<std::uint8_t> bytes = CompileDescription(description);
+  std::vector<ParsedObjectRecord> records;
+  std::string error;
+  const std::size_t root = ReadU32(bytes.data() + 28 + 24);
+  ASSERT_TRUE(ParseObjectTree(bytes.data() + root, bytes.size() - root, records, error)) << error;
+  EXPECT_EQ(records[0].name, "\xc2\xfb\xf5\xee\xe4");
+  EXPECT_EQ(records[0].properties[0].second, "\x98 \xa8");
+
+  // Dumped in the page, it shows the same characters and compiles back to the same bytes; without
+  // a page the bytes are escaped.
+  std::string text;
+  ASSERT_TRUE(scenec::DumpArchive(bytes.data(), bytes.size(), text, error, 1251)) << error;
+  EXPECT_EQ(text.substr(0, 14), "codepage 1251\n");
+  EXPECT_NE(text.find("object \xd0\x92\xd1\x8b\xd1\x85\xd0\xbe\xd0\xb4 button"), std::string::npos) << text;
+  EXPECT_NE(text.find("prop _sText \"\\x98 \xd0\x81\""), std::string::npos) << text;
+  EXPECT_EQ(CompileDescription(text), bytes);
+  EXPECT_EQ(CompileDescription(Dump(bytes)), bytes);
+  EXPECT_NE(Dump(bytes).find("object \"\\xc2\\xfb\\xf5\\xee\\xe4\" button"), std::string::npos);
+
+  EXPECT_EQ(Refusals("codepage 1251\nlayout \xe4\xb8\xad\nobject a object\nend\n")[0],
+            "menu.scene:2: code page 1251 has no character U+4E2D");
+  EXPECT_EQ(Refusals("codepage 1251\nlayout \xd0\nobject a object\nend\n")[0].substr(0, 27),
+            "menu.scene:2: broken UTF-8 ");
+  EXPECT_EQ(Refusals("layout a\ncodepage 1251\nobject a object\nend\n")[0],
+            "menu.scene:2: codepage comes once, before the first layout or resource");
+  EXPECT_EQ(Refusals("codepage 437\nlayout a\nobject a object\nend\n")[0].substr(0, 26),
+            "menu.scene:1: codepage tak");
 }

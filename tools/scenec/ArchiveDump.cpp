@@ -3,6 +3,7 @@
 // same archive.
 #include "scene/DataArchiveFormat.h"
 #include "scene/ObjectFactory.h"
+#include "tools/scenec/CodePageMap.h"
 #include "tools/scenec/SceneDescription.h"
 
 #include <array>
@@ -14,15 +15,25 @@ namespace scenec {
 
 namespace {
 
-std::string Word(const std::string& text) {
+// Whether the byte can be shown as a character: plain ASCII, or one of the page's (page may be null).
+bool Shown(unsigned char c, const CodePageMap* page) {
+  return c < 0x80 || (page != nullptr && !page->Utf8For(c).empty());
+}
+
+// Bytes as written, or the word as a bare or quoted description word.
+std::string Word(const std::string& text, const CodePageMap* page) {
   bool plain = !text.empty() && text[0] != '"' && text[0] != '#';
   for (unsigned char c : text) {
-    if (c <= 0x20 || c >= 0x7f || c == '"') {
+    if (c <= 0x20 || c == 0x7f || c == '"' || !Shown(c, page)) {
       plain = false;
     }
   }
   if (plain) {
-    return text;
+    std::string shown;
+    for (unsigned char c : text) {
+      shown += c < 0x80 ? std::string(1, static_cast<char>(c)) : page->Utf8For(c);
+    }
+    return shown;
   }
   static const char* const kHex = "0123456789abcdef";
   std::string quoted = "\"";
@@ -47,10 +58,12 @@ std::string Word(const std::string& text) {
       quoted += "\\0";
       break;
     default:
-      if (c < 0x20 || c >= 0x7f) {
+      if (c < 0x20 || c == 0x7f || !Shown(c, page)) {
         quoted += "\\x";
         quoted += kHex[c >> 4];
         quoted += kHex[c & 15];
+      } else if (c >= 0x80) {
+        quoted += page->Utf8For(c);
       } else {
         quoted += static_cast<char>(c);
       }
@@ -71,16 +84,24 @@ std::string Kind(std::int32_t typeCode) {
   return kind != nullptr ? kind->word : std::to_string(typeCode);
 }
 
-void Properties(std::string& text, const PropertyList& properties, const std::string& indent) {
+void Properties(std::string& text, const PropertyList& properties, const std::string& indent,
+                const CodePageMap* page) {
   for (const auto& [key, value] : properties) {
-    text += indent + "prop " + Word(key) + " " + Word(value) + "\n";
+    text += indent + "prop " + Word(key, page) + " " + Word(value, page) + "\n";
   }
 }
 
 } // namespace
 
-bool DumpArchive(const std::uint8_t* bytes, std::size_t size, std::string& text, std::string& error) {
+bool DumpArchive(const std::uint8_t* bytes, std::size_t size, std::string& text, std::string& error,
+                 unsigned codePage) {
   text.clear();
+  CodePageMap page;
+  if (codePage != 0 && !page.Load(codePage)) {
+    error = "code page " + std::to_string(codePage) + " is not one the game knows";
+    return false;
+  }
+  const CodePageMap* shown = codePage != 0 ? &page : nullptr;
   if (size < kArchiveHeaderSize) {
     error = "shorter than the 28-byte header";
     return false;
@@ -102,6 +123,9 @@ bool DumpArchive(const std::uint8_t* bytes, std::size_t size, std::string& text,
                       header.EntryCount(), entries, error)) {
     return false;
   }
+  if (codePage != 0) {
+    text += "codepage " + std::to_string(codePage) + "\n";
+  }
   text += "# scene archive: " + std::to_string(entries.size()) + " layouts\n";
   for (const DataArchiveEntry& entry : entries) {
     std::vector<ParsedObjectRecord> records;
@@ -112,11 +136,11 @@ bool DumpArchive(const std::uint8_t* bytes, std::size_t size, std::string& text,
       error = "layout \"" + entry.name + "\": " + error;
       return false;
     }
-    text += "\nlayout " + Word(entry.name) + "\n";
+    text += "\nlayout " + Word(entry.name, shown) + "\n";
     std::vector<int> childrenLeft;
     for (const ParsedObjectRecord& record : records) {
       const std::string indent(2 * childrenLeft.size(), ' ');
-      text += indent + "object " + Word(record.name) + " " + Kind(record.typeCode) + "\n";
+      text += indent + "object " + Word(record.name, shown) + " " + Kind(record.typeCode) + "\n";
       // An all-zero quad is what a description without a quad line compiles to.
       if (std::bit_cast<std::array<std::uint32_t, 8>>(record.quad) != std::array<std::uint32_t, 8>{}) {
         text += indent + "  quad";
@@ -125,7 +149,7 @@ bool DumpArchive(const std::uint8_t* bytes, std::size_t size, std::string& text,
         }
         text += "\n";
       }
-      Properties(text, record.properties, indent + "  ");
+      Properties(text, record.properties, indent + "  ", shown);
       if (!childrenLeft.empty()) {
         --childrenLeft.back();
       }
@@ -152,7 +176,7 @@ bool DumpArchive(const std::uint8_t* bytes, std::size_t size, std::string& text,
   }
   for (const PropertyList& group : groups) {
     text += "resource\n";
-    Properties(text, group, "  ");
+    Properties(text, group, "  ", shown);
     text += "end\n";
   }
   return true;

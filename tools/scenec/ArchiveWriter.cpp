@@ -125,6 +125,9 @@ bool WriteArchive(const SceneDescription& description, std::vector<std::uint8_t>
                   std::vector<std::string>& errors) {
   const std::size_t errorsBefore = errors.size();
   Checker check(errors);
+  if (description.layouts.empty()) {
+    errors.push_back("no layout is described; the game opens no archive without one");
+  }
 
   std::map<std::string, SourcePlace> seen;
   std::vector<std::uint64_t> sizes;

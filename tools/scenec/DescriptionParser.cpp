@@ -1,6 +1,8 @@
 // The description text: one statement per line, words separated by blanks, a word in double
 // quotes when it holds blanks, quotes or bytes that are hard to type (escapes \\ \" \n \r \t \0 and
-// \xHH). A line whose first word starts with '#' is a comment.
+// \xHH). A line whose first word starts with '#' is a comment. Bytes are taken as written, unless
+// the file starts with "codepage 1251" (or another page): then it is UTF-8 and every character
+// becomes that page's byte, while \xHH still gives the byte itself.
 //
 //   layout mnMain
 //   object background sprite
@@ -14,7 +16,9 @@
 //     prop key bg_main
 //     prop path data\images\bg_main.png
 //   end
+#include "framework/StringUtils.h"
 #include "scene/ObjectFactory.h"
+#include "tools/scenec/CodePageMap.h"
 #include "tools/scenec/SceneDescription.h"
 
 #include <charconv>
@@ -37,8 +41,32 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Appends the character at line[i]: with a code page, a UTF-8 sequence becomes the page's byte.
+bool TakeCharacter(const std::string& line, std::size_t& i, std::string& word, const CodePageMap* page,
+                   std::string& reason) {
+  const auto byte = static_cast<unsigned char>(line[i]);
+  if (page == nullptr || byte < 0x80) {
+    word += line[i++];
+    return true;
+  }
+  char32_t character = 0;
+  if (!DecodeUtf8(line, i, character)) {
+    reason = "broken UTF-8 (a byte of the code page itself is written \\xHH)";
+    return false;
+  }
+  std::uint8_t mapped = 0;
+  if (!page->ByteFor(character, mapped)) {
+    reason = "code page " + std::to_string(page->CodePage()) + " has no character U+" +
+             Kivo::FormatString("%04X", static_cast<unsigned>(character));
+    return false;
+  }
+  word += static_cast<char>(mapped);
+  return true;
+}
+
 // Splits a line into words; false with a reason for a broken quote or escape.
-bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& reason) {
+bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& reason,
+                const CodePageMap* page) {
   words.clear();
   std::size_t i = 0;
   while (true) {
@@ -51,7 +79,9 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
     std::string word;
     if (line[i] != '"') {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-        word += line[i++];
+        if (!TakeCharacter(line, i, word, page, reason)) {
+          return false;
+        }
       }
       words.push_back(std::move(word));
       continue;
@@ -59,15 +89,19 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
     ++i;
     bool closed = false;
     while (i < line.size()) {
-      const char c = line[i++];
+      const char c = line[i];
       if (c == '"') {
+        ++i;
         closed = true;
         break;
       }
       if (c != '\\') {
-        word += c;
+        if (!TakeCharacter(line, i, word, page, reason)) {
+          return false;
+        }
         continue;
       }
+      ++i;
       if (i >= line.size()) {
         break;
       }
@@ -142,6 +176,8 @@ std::optional<std::int32_t> ParseKind(const std::string& word) {
   return std::nullopt;
 }
 
+constexpr std::size_t kMaxDepth = 1000;
+
 class Parser {
 public:
   Parser(const std::string& fileName, SceneDescription& into, std::vector<std::string>& errors)
@@ -212,6 +248,11 @@ private:
     const std::optional<std::int32_t> kind = ParseKind(words[2]);
     if (!kind) {
       Refuse("unknown object kind \"" + words[2] + "\"");
+    }
+    if (mOpen.size() >= kMaxDepth) {
+      // The tree is walked recursively when it is written.
+      Refuse("objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
+      return;
     }
     DescribedObject object;
     object.name = words[1];
@@ -309,6 +350,9 @@ bool ParseDescription(const std::string& text, const std::string& fileName, Scen
   int number = 0;
   std::size_t start = 0;
   std::vector<std::string> words;
+  CodePageMap page;
+  bool pageSet = false;
+  bool statementsSeen = false;
   while (start <= text.size()) {
     std::size_t stop = text.find('\n', start);
     if (stop == std::string::npos) {
@@ -316,10 +360,24 @@ bool ParseDescription(const std::string& text, const std::string& fileName, Scen
     }
     ++number;
     const std::string line = text.substr(start, stop - start);
+    const SourcePlace place{fileName, number};
     std::string reason;
-    if (!SplitWords(line, words, reason)) {
-      errors.push_back(SourcePlace{fileName, number}.Describe() + ": " + reason);
+    if (!SplitWords(line, words, reason, pageSet ? &page : nullptr)) {
+      errors.push_back(place.Describe() + ": " + reason);
+    } else if (!words.empty() && words[0] == "codepage") {
+      unsigned codePage = 0;
+      const char* end = words.size() == 2 ? words[1].data() + words[1].size() : nullptr;
+      const bool isNumber = end != nullptr && std::from_chars(words[1].data(), end, codePage).ptr == end;
+      if (statementsSeen || pageSet) {
+        errors.push_back(place.Describe() + ": codepage comes once, before the first layout or resource");
+      } else if (!isNumber || !page.Load(codePage)) {
+        errors.push_back(place.Describe() +
+                         ": codepage takes a code page the game knows, such as 1251 or 1252");
+      } else {
+        pageSet = true;
+      }
     } else if (!words.empty() && words[0][0] != '#') {
+      statementsSeen = true;
       parser.Line(number, words);
     }
     start = stop + 1;

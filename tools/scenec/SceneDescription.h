@@ -61,6 +61,9 @@ bool WriteArchive(const SceneDescription& description, std::vector<std::uint8_t>
 
 // The archive as description text that compiles back to the same bytes when it came from the
 // compiler. False when the archive does not read.
-bool DumpArchive(const std::uint8_t* bytes, std::size_t size, std::string& text, std::string& error);
+// With a code page, the text starts with its codepage statement and shows the page's characters
+// in UTF-8.
+bool DumpArchive(const std::uint8_t* bytes, std::size_t size, std::string& text, std::string& error,
+                 unsigned codePage = 0);
 
 } // namespace scenec

@@ -1,10 +1,11 @@
 // scenec: compiles scene descriptions into the scene archive, and dumps an archive as text.
 //
 //   scenec compile -o data/data.dtm menus.scene levels.scene ...
-//   scenec dump data/data.dtm [-o archive.scene]
+//   scenec dump data/data.dtm [-o archive.scene] [--codepage 1251]
 #include "tools/scenec/SceneDescription.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,7 +15,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: scenec compile -o ARCHIVE DESCRIPTION...\n"
-               "       scenec dump ARCHIVE [-o DESCRIPTION]\n";
+               "       scenec dump ARCHIVE [-o DESCRIPTION] [--codepage N]\n";
   return 2;
 }
 
@@ -76,7 +77,7 @@ int Compile(const std::string& output, const std::vector<std::string>& inputs) {
   return 0;
 }
 
-int Dump(const std::string& input, const std::string& output) {
+int Dump(const std::string& input, const std::string& output, unsigned codePage) {
   std::string bytes;
   if (!ReadFile(input, bytes)) {
     std::cerr << input << ": cannot be read\n";
@@ -84,7 +85,8 @@ int Dump(const std::string& input, const std::string& output) {
   }
   std::string text;
   std::string error;
-  if (!scenec::DumpArchive(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), text, error)) {
+  if (!scenec::DumpArchive(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), text, error,
+                           codePage)) {
     std::cerr << input << ": " << error << "\n";
     return 1;
   }
@@ -107,10 +109,16 @@ int main(int argc, char** argv) {
     return Usage();
   }
   std::string output;
+  unsigned codePage = 0;
   std::vector<std::string> rest;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-o" && i + 1 < args.size()) {
       output = args[++i];
+    } else if (args[i] == "--codepage" && i + 1 < args.size()) {
+      codePage = static_cast<unsigned>(std::strtoul(args[++i].c_str(), nullptr, 10));
+      if (codePage == 0) {
+        return Usage();
+      }
     } else {
       rest.push_back(args[i]);
     }
@@ -119,7 +127,7 @@ int main(int argc, char** argv) {
     return Compile(output, rest);
   }
   if (args[0] == "dump" && rest.size() == 1) {
-    return Dump(rest[0], output);
+    return Dump(rest[0], output, codePage);
   }
   return Usage();
 }

@@ -1,5 +1,6 @@
 // The process: its command line, its file name, and what it is told about the system.
 #include "platform/win32/Kernel.h"
+#include "platform/win32/ImageHlp.h"
 #include "platform/win32/kernel/ModuleTable.h"
 
 #include <cstring>
@@ -125,6 +126,11 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
     name = ExecutablePath();
   } else {
     const std::string moduleName = KivoKernel::ModuleFileName(module);
+    char imageName[4096];
+    if (moduleName.empty() && KivoImageFileName(module, imageName, sizeof(imageName)) > 0) {
+      // A loaded image, by the allocation base VirtualQuery gave for one of its addresses.
+      return CopyName(imageName, fileName, size);
+    }
     if (moduleName.empty()) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return 0;

@@ -1,4 +1,5 @@
 // Threads, priorities, critical sections and interlocked operations.
+#include "platform/win32/Exceptions.h"
 #include "platform/win32/Kernel.h"
 
 #include <memory>
@@ -18,7 +19,9 @@ struct ThreadStart {
 
 void* RunThread(void* raw) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
+  KivoPrepareThreadForFaults();
   start->start(start->argument);
+  KivoReleaseThreadFaultStack();
   return nullptr;
 }
 

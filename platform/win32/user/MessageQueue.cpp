@@ -1,5 +1,6 @@
 // The message queue: posted and input messages, WM_QUIT, WM_PAINT and WM_TIMER in Win32's
 // order, sent messages, translation of keys into characters, and default processing.
+#include "platform/win32/user/Controls.h"
 #include "platform/win32/user/SingleInstance.h"
 #include "platform/win32/user/TextEncoding.h"
 #include "platform/win32/user/UserErrors.h"
@@ -231,6 +232,9 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT low, UINT high) {
     return -1;
   }
   while (!PeekMessageA(msg, hwnd, low, high, PM_REMOVE)) {
+    if (AnswerWaitingWindowFromScript()) {
+      continue;
+    }
     Kivo::HostEvent event;
     if (Kivo::GetHost().WaitEvent(event, WaitBudget())) {
       HandleHostEvent(event);
@@ -380,8 +384,13 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     PAINTSTRUCT paint;
     BeginPaint(hwnd, &paint);
     EndPaint(hwnd, &paint);
+    PaintControls(hwnd);
     return 0;
   }
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONUP:
+    ForwardMouseToControl(hwnd, message, lParam);
+    return 0;
   case WM_ERASEBKGND:
     return 0;
   case WM_SETCURSOR: {

@@ -1,4 +1,5 @@
 // Window classes and windows: creation, destruction, geometry, styles and user data.
+#include "platform/win32/user/Controls.h"
 #include "platform/win32/user/TextEncoding.h"
 #include "platform/win32/user/UserErrors.h"
 #include "platform/win32/user/UserState.h"
@@ -232,6 +233,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  EnsureSystemControlClasses();
   State& state = GetState();
   auto window = std::make_shared<Window>();
   {
