@@ -147,13 +147,14 @@ void GameApp::InitApp() {
   }
   _chdir(changeDirectory.c_str());
   LoadConfiguration();
-  KivoAppBase::InitApp();
   gGameApp = this;
   if (!gStartError.empty()) {
+    // Before the engine starts its window, sound and threads, so that nothing runs on at the exit.
     shutdownRequested = true;
     ShowErrorBox(gStartError);
     HardExit(1);
   }
+  KivoAppBase::InitApp();
   LoadGameData("data.dat");
   if (LoadProfiles(kProfileFileName) && gCurrentProfile != nullptr) {
     gOptFullScreen = gCurrentProfile->fullScreen != 0;
