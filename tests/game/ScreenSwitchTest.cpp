@@ -8,7 +8,10 @@
 #include "game/CBaseMenu.h"
 #include "game/CFade.h"
 #include "game/DialogIds.h"
+#include "platform/host/headless/HeadlessHost.h"
 #include "scene/PlayerProfiles.h"
+
+#include <cmath>
 
 #include <fstream>
 
@@ -97,6 +100,27 @@ TEST_F(Switching, MusicOfAScreenIsNotRestartedWhenPlaying) {
   Step(300);
   EXPECT_TRUE(app->musicInterface->IsSongPlaying(2));
   EXPECT_FALSE(app->musicInterface->IsSongPlaying(0)) << "the old track fades out and stops";
+}
+
+TEST_F(Switching, TheMusicVolumeChangesWhatIsHeard) {
+  Kivo::HeadlessHost& host = *Kivo::HeadlessHost::Active();
+  auto loudness = [&host] {
+    std::vector<std::int16_t> out;
+    host.PullAudio(out, 4096);
+    double sum = 0;
+    for (std::int16_t sample : out) {
+      sum += std::abs(static_cast<double>(sample));
+    }
+    return sum / static_cast<double>(out.empty() ? 1 : out.size());
+  };
+  Step(200); // the menu music has faded in
+  const double full = loudness();
+  EXPECT_GT(full, 50.0) << "the menu music is heard";
+  app->SetMusicVolume(0.1);
+  Step(2);
+  const double quiet = loudness();
+  EXPECT_LT(quiet, full * 0.5);
+  EXPECT_GT(quiet, 0.0);
 }
 
 TEST_F(Switching, OnlyTheFirstPressOfADialogCountsAndItsResultFollowsTheFade) {
