@@ -78,7 +78,10 @@ void sObjGameSprite::BuildMaskImage() {
   }
   const int w = image->GetWidth();
   const int h = image->GetHeight();
-  std::unique_ptr<Kivo::DDImage> work = NewTransparentImage(w, h);
+  // The work image only ever lives in memory; the device image's stretch wants a display.
+  auto work = std::make_unique<Kivo::MemoryImage>();
+  work->Create(w, h);
+  work->ConvertToPalette();
   std::unique_ptr<Kivo::DDImage> mask = NewTransparentImage(w, h);
   {
     Kivo::Graphics g(work.get());
