@@ -97,9 +97,10 @@ private:
   friend class CEmmiter;
 };
 
-// The pool the screens update, draw and clear; 4000 particles and 300 emitters once the game's
-// content is loaded.
+// The pool the screens update, draw and clear; the game's loading gives it its sizes.
 extern ParticleManager gParticleManager;
+constexpr int kGlobalParticles = 4000;
+constexpr int kGlobalEmitters = 300;
 
 // The look of a live particle now: start to middle, then middle to end over its life.
 ParticleLook CurrentLook(const Particle& particle);

@@ -82,7 +82,7 @@ protected:
   void SetUp() override {
     ArchiveFolder::SetUp();
     SeedRand(77);
-    gParticleManager.Init(4000, 300);
+    gParticleManager.Init(kGlobalParticles, kGlobalEmitters);
     const std::vector<std::uint8_t> bytes = CompileEffectText(kBurst);
     std::filesystem::create_directories(mFolder / "data" / "effect");
     std::ofstream(mFolder / "data" / "effect" / "burst.eff", std::ios::binary)

@@ -122,7 +122,7 @@ TEST_F(HeadlessFrame, ParticlesBrightenTheBackgroundAndTheGameSpriteShowsItsPict
     GTEST_SKIP() << display.mErrorText;
   }
   ASSERT_EQ(code, Kivo::DDInterface::RESULT_OK) << display.mErrorText;
-  gParticleManager.Init(4000, 300);
+  gParticleManager.Init(kGlobalParticles, kGlobalEmitters);
 
   ASSERT_TRUE(LoadScene("frame", mScene));
   auto* item = dynamic_cast<sObjGameSprite*>(FindObject(mScene, "item"));

@@ -17,7 +17,7 @@ class Particles : public ::testing::Test {
 protected:
   void SetUp() override {
     SeedRand(1234);
-    gParticleManager.Init(4000, 300);
+    gParticleManager.Init(kGlobalParticles, kGlobalEmitters);
   }
   void TearDown() override {
     gParticleManager.Clear();
