@@ -10,6 +10,8 @@
 #include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/MemoryImage.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceManagerException.h"
 #include "scene/ObjectFactory.h"
 #include "scene/sCamera.h"
 #include "scene/sObjBaloon.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -570,4 +573,57 @@ TEST(Balloon, EmptyTextsAndBalloonsWithoutAFont) {
   mute.balloon.Draw(&g);
   EXPECT_TRUE(target.draws.empty());
   EXPECT_TRUE(mute.font.drawn.empty());
+}
+
+namespace {
+
+// Fonts and sounds by id from a list; any other id throws as the manager does.
+struct ListedResources : Kivo::ResourceManager {
+  std::vector<std::string> asked;
+  std::vector<std::string> missing;
+  BoxFont font;
+  ListedResources() : Kivo::ResourceManager(nullptr) {}
+  bool Has(const std::string& id) {
+    asked.push_back(id);
+    return std::find(missing.begin(), missing.end(), id) == missing.end();
+  }
+  Kivo::Font* GetFontOrThrow(const std::string& id) override {
+    if (!Has(id)) {
+      throw Kivo::ResourceManagerException("Font resource not found: " + id);
+    }
+    return &font;
+  }
+  Kivo::SoundId GetSoundOrThrow(const std::string& id) override {
+    if (!Has(id)) {
+      throw Kivo::ResourceManagerException("Sound resource not found: " + id);
+    }
+    return static_cast<Kivo::SoundId>(asked.size());
+  }
+};
+
+} // namespace
+
+TEST(ResourceIdentifiers, BindingStopsAtTheFirstMissingResource) {
+  ListedResources manager;
+  ASSERT_TRUE(BindLoadingResources(&manager));
+  EXPECT_EQ(manager.asked, (std::vector<std::string>{"FONT_GENERAL", "FONT_GENERAL_BLACK", "FONT_SMALL",
+                                                     "FONT_STAGE", "FONT_TEXT", "FONT_TUTORIAL"}));
+  EXPECT_EQ(FontById(ResourceIdByName("FONT_STAGE")), &manager.font);
+
+  manager.asked.clear();
+  manager.missing = {"SOUND_KAMIN"};
+  EXPECT_FALSE(BindGameResources(&manager));
+  EXPECT_EQ(manager.asked.front(), "SOUND_AKVA_BURBULATOR");
+  EXPECT_EQ(manager.asked.back(), "SOUND_KAMIN");
+  EXPECT_EQ(SoundById(ResourceIdByName("SOUND_AKVA_BURBULATOR")), 1);
+  EXPECT_EQ(SoundById(ResourceIdByName("SOUND_WHEIGHT")), -1) << "after the missing one alphabetically";
+  manager.missing.clear();
+  manager.asked.clear();
+  EXPECT_TRUE(BindGameResources(&manager));
+  EXPECT_EQ(manager.asked.size(), 47u);
+  EXPECT_EQ(manager.asked.back(), "SOUND_WHEIGHT");
+  for (ResourceId id = 0; id < kNoResourceId; ++id) {
+    BindFontId(id, nullptr);
+    BindSoundId(id, -1);
+  }
 }
