@@ -7,6 +7,7 @@
 #include "audio/SoundManager.h"
 #include "framework/KivoAppBase.h"
 #include "game/ResourceIds.h"
+#include "platform/win32/kernel/DebugOutput.h"
 #include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/MemoryImage.h"
@@ -150,14 +151,25 @@ TEST(Sprite, DrawsItsCelInItsColourAndDrawModeOrNothing) {
     EXPECT_EQ(target.draws.size(), 1u);
   }
 
-  // A cel past the grid is reported, not refused: the quad is drawn as asked.
+  // A cel past the grid is reported once, not refused: the quad is drawn as asked. A picture
+  // without a grid draws nothing.
+  KivoDebugOutput::Capture debug;
   DrawRecorder target;
   Kivo::Graphics g(&target);
   sObjSprite sprite;
+  sprite.name = "star";
   Prepare(sprite, &two, {});
   sprite.celColumn = 7;
   sprite.Draw(&g);
-  EXPECT_EQ(target.draws.size(), 1u);
+  sprite.Draw(&g);
+  EXPECT_EQ(target.draws.size(), 2u);
+  EXPECT_EQ(debug.Text(), "sprite \"star\": cel (7, 1) lies outside its 2 x 1 picture grid\n");
+  Kivo::Image gridless = Sheet(2, 1);
+  gridless.mCelRows = 0;
+  sObjSprite bare;
+  Prepare(bare, &gridless, {});
+  bare.Draw(&g);
+  EXPECT_EQ(target.draws.size(), 2u);
 }
 
 TEST(Sprite, OpaquePixelsAndPlaces) {
