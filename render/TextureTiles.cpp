@@ -440,6 +440,12 @@ void TextureTiles::DrawTrianglesOf(Kind kind, IDirect3DDevice7* device, const Ve
     device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
   }
+  if (dual) {
+    // Left on, the second stage would colour every later draw with an empty texture's white.
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    D3DInterface::CheckD3DResult("SetTexture2 0", device->SetTexture(1, nullptr));
+  }
 }
 
 } // namespace Kivo

@@ -1,6 +1,7 @@
 #include "scene/DataArchive.h"
 
 #include "framework/StringUtils.h"
+#include "scene/AnimationLibrary.h"
 #include "scene/FileHelpers.h"
 #include "scene/ObjectFactory.h"
 #include "scene/sObj.h"
@@ -125,6 +126,9 @@ bool OpenDataArchive() {
     ok = ReadArchiveNameTable(file) && LoadResourceList(file);
   }
   CloseBinaryFile(file);
+  if (ok) {
+    LoadAnimations();
+  }
   return ok;
 }
 

@@ -1,5 +1,10 @@
 #include "scene/sCamera.h"
 
+#include "render/Graphics.h"
+#include "scene/AnimationLibrary.h"
+#include "scene/KindProperties.h"
+#include "scene/ObjectFactory.h"
+
 sCamera::sCamera() {
   UpdateMapping();
 }
@@ -26,3 +31,32 @@ void sCamera::UpdateMapping() {
   mapPivotX = pivotX * scaleX;
   mapPivotY = pivotY * scaleY;
 }
+
+void sCamera::ApplyProperties() {
+  for (const auto& [key, value] : properties) {
+    if (key == "_iFillRect") {
+      fillRect = value == "1";
+    } else if (key == "_iAlph") {
+      alpha = DataToInt(value);
+    }
+  }
+  sObj::ApplyProperties();
+}
+
+void sCamera::Draw(Kivo::Graphics* g) {
+  if (currentAnimation != nullptr) {
+    ApplyCurrentFrame();
+    UpdateMapping();
+  }
+  if (!fillRect) {
+    return;
+  }
+  g->SetColorARGB(static_cast<std::uint8_t>(alpha), static_cast<std::uint8_t>(red),
+                  static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue));
+  const sQuad& view = viewQuad;
+  g->FillRect3D(TruncateToInt(view.corners[0].x), TruncateToInt(view.corners[0].y),
+                TruncateToInt(view.corners[2].x - view.corners[0].x),
+                TruncateToInt(view.corners[2].y - view.corners[0].y));
+}
+
+KIVO_REGISTER_OBJECT_KIND(19, sCamera)

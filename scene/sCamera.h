@@ -22,6 +22,10 @@ public:
 
   sCamera();
 
+  void ApplyProperties() override;
+  // Follows the animated view while an animation runs; fills the view when asked, visible or not.
+  void Draw(Kivo::Graphics* g) override;
+
   // Each corner becomes (scale x (x - view left), scale y (y - view top)). Always true.
   bool MapQuad(const sQuad& source, sQuad& out) const;
   // The scale of the animated view while an animation runs, else of the view quad.

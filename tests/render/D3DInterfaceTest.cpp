@@ -661,7 +661,7 @@ TEST_F(D3DRenderer, DualTextureQuadsTakeTheSecondImagesColour) {
   bool selectArg1 = false;
   for (const auto& c : D3D7Test::Calls()) {
     if (c.name == "SetTextureStageState" && c.args[0] == 1 && c.args[1] == D3DTSS_COLOROP) {
-      selectArg1 = c.args[2] == D3DTOP_SELECTARG1;
+      selectArg1 = selectArg1 || c.args[2] == D3DTOP_SELECTARG1;
     }
   }
   EXPECT_TRUE(selectArg1);

@@ -1,13 +1,17 @@
 #include "tools/datacheck/DataCheck.h"
 
 #include "resources/ImageLib.h"
+#include "scene/AnimationLibrary.h"
 #include "scene/DataArchive.h"
 #include "scene/IniReader.h"
 #include "scene/ObjectFactory.h"
 #include "scene/sObj.h"
 #include "scene/TextTable.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -54,10 +58,12 @@ public:
       return;
     }
     CheckResources();
+    CheckAnimationFiles();
     CheckLayouts();
     CloseDataArchive();
     gResourceRecords.clear();
     gTexts.clear();
+    gAnimationLibrary.clear();
     gDialogTexts.clear();
     ReleaseIniCache();
     if (!mUnbuilt.empty()) {
@@ -110,6 +116,7 @@ private:
       }
       for (const sObj* object : scene) {
         CheckObject(entry.name, *object);
+        CheckAnimations(entry.name, scene, *object);
       }
       DeleteScene(scene);
     }
@@ -138,6 +145,66 @@ private:
         }
       } else if (StartsWith(key, "_keyText") && !HasText(gTexts, value)) {
         Fault(where + ": " + key + " \"" + value + "\" names no text of " + kTextsPath);
+      }
+    }
+  }
+
+  // Every ".atxt" file of the animation folder, read as the game reads it.
+  void CheckAnimationFiles() {
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator("data/animations", error)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".atxt") {
+        files.push_back(entry.path());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& path : files) {
+      std::ifstream in(path, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const std::string& problem :
+           CheckAnimationText(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
+        Fault("animation file \"" + path.filename().string() + "\": " + problem);
+      }
+    }
+  }
+
+  // The object's own animations (inline and copied from the library): their key frames and the
+  // effect and sound objects their events name, which must be in the same layout.
+  void CheckAnimations(const std::string& layout, const Scene& scene, const sObj& object) {
+    const std::string where = "layout \"" + layout + "\", object \"" + object.name + "\"";
+    for (const auto& [key, value] : object.properties) {
+      if (StartsWith(key, "_sAniKey_")) {
+        for (const std::string& problem : CheckKeyFrameText(value)) {
+          Fault(where + ": " + key + ": " + problem);
+        }
+      } else if (StartsWith(key, "_sAniLoad_") && FindLoadedAnimation(value.c_str()) == nullptr) {
+        Fault(where + ": " + key + " \"" + value + "\" names no animation of data\\animations");
+      }
+    }
+    for (const AnimationRecord& record : object.animations) {
+      const std::string animation = where + ", animation \"" + record.name + "\"";
+      for (const std::string& problem : CheckAnimationRecord(record)) {
+        Fault(animation + ": " + problem);
+      }
+      const struct {
+        const std::string& name;
+        const char* what;
+        std::int32_t typeCode;
+      } events[] = {
+          {record.effBegin, "effect", 15},  {record.effPlayed, "effect", 15}, {record.effEnd, "effect", 15},
+          {record.soundBegin, "sound", 17}, {record.soundEnd, "sound", 17},
+      };
+      for (const auto& event : events) {
+        if (event.name.empty()) {
+          continue;
+        }
+        const sObj* found = FindObject(scene, event.name);
+        if (found == nullptr) {
+          Fault(animation + ": " + event.what + " object \"" + event.name + "\" is not in the layout");
+        } else if (found->typeCode != event.typeCode) {
+          Fault(animation + ": \"" + event.name + "\" is no " + event.what + " object");
+        }
       }
     }
   }

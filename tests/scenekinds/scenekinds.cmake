@@ -1,0 +1,1 @@
+target_link_libraries(test_scenekinds PRIVATE kivo_scenec kivo_datacheck)
