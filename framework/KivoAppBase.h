@@ -33,6 +33,7 @@ class Image;
 class MemoryImage;
 class SharedImageEntry;
 class SharedImageHandle;
+class DeveloperOverlay;
 
 // The window procedure of the main and the hidden window.
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -134,8 +135,8 @@ public:
   virtual std::map<std::string, std::string> GetCrashFormFields() { return {}; }
   virtual bool MayRestoreWindow() { return !windowDisabled; }
   virtual bool InterceptKeyDown(int, bool, bool) { return false; }
-  virtual bool FilterSystemChar(int) { return false; }
-  virtual bool HandleDeveloperKey(int) { return false; }
+  virtual bool FilterSystemChar(int character);
+  virtual bool HandleDeveloperKey(int key);
   virtual bool DrawFrame();
   virtual void PresentScreen(const Rect* clip);
   virtual void OnBeforeLoadSettings() {}
@@ -347,6 +348,21 @@ public:
   DWORD lastTimerTick = 0;
   DWORD timerRunStart = 0;
   bool developerKeysEnabled = false;
+
+  // Developer overlays and picture tools (behind the developer keys).
+  bool overlayVisible = false;
+  int overlayKind = 0; // 0 frames per second, 1 mouse position
+  std::unique_ptr<DeveloperOverlay> developerOverlay;
+  void DrawFpsOverlay();
+  void DrawMouseOverlay(int x, int y);
+  void DrawDemoClockOverlay();
+  void ShowVideoStats();
+  // Before the widgets are drawn, and after them into the screen image, on every drawn frame.
+  void RefreshDeveloperOverlays();
+  void DrawDeveloperOverlays();
+  // The drawn frame as the next numbered PNG; every live image into an HTML page with its pictures.
+  void SaveScreenshot();
+  void WriteImageDump();
   bool demoClosing = false;
 
   // Demo playback fields; recording and playback set them.

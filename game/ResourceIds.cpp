@@ -1,7 +1,12 @@
 #include "game/ResourceIds.h"
 
+#include "resources/ResourceManager.h"
+#include "resources/ResourceManagerException.h"
+
+#include <algorithm>
 #include <array>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -119,4 +124,33 @@ void BindSoundId(ResourceId id, int sound) {
   if (IsSound(id)) {
     SoundSlots()[static_cast<std::size_t>(id)] = sound;
   }
+}
+
+bool BindLoadingResources(Kivo::ResourceManager* manager) {
+  const ResourceId order[] = {0, 1, 5, 2, 4, 3}; // general, general black, small, stage, text, tutorial
+  try {
+    for (ResourceId id : order) {
+      BindFontId(id, manager->GetFontOrThrow(ResourceIdName(id)));
+    }
+  } catch (const Kivo::ResourceManagerException&) {
+    return false;
+  }
+  return true;
+}
+
+bool BindGameResources(Kivo::ResourceManager* manager) {
+  std::vector<ResourceId> order;
+  for (ResourceId id = kFirstSoundId; id <= kLastSoundId; ++id) {
+    order.push_back(id);
+  }
+  std::sort(order.begin(), order.end(),
+            [](ResourceId a, ResourceId b) { return ResourceIdName(a) < ResourceIdName(b); });
+  try {
+    for (ResourceId id : order) {
+      BindSoundId(id, manager->GetSoundOrThrow(ResourceIdName(id)));
+    }
+  } catch (const Kivo::ResourceManagerException&) {
+    return false;
+  }
+  return true;
 }

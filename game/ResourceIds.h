@@ -6,7 +6,8 @@
 
 namespace Kivo {
 class Font;
-}
+class ResourceManager;
+} // namespace Kivo
 
 using ResourceId = int;
 
@@ -27,3 +28,9 @@ Kivo::Font* FontById(ResourceId id);
 int SoundById(ResourceId id);
 void BindFontId(ResourceId id, Kivo::Font* font);
 void BindSoundId(ResourceId id, int sound);
+
+// Binds the six fonts (after the group "Loading" is loaded), then the 47 sounds in the order of
+// their names (after the group "Game"). False at the first one the manager lacks; the slots bound
+// before it keep their values, and the manager's error text says which.
+bool BindLoadingResources(Kivo::ResourceManager* manager);
+bool BindGameResources(Kivo::ResourceManager* manager);

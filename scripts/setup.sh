@@ -8,6 +8,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libvorbisidec-dev libopenjp2-7-dev
   libopenmpt-dev libmpg123-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libosmesa6-dev libpixman-1-dev
   xvfb xauth libx11-dev
   clang libclang-rt-14-dev
 )

@@ -179,7 +179,7 @@ void HandleText(HWND hostWindow, const HostEvent& event) {
   HWND target = KeyTarget(hostWindow);
   LPARAM lParam = Input().lastKeyLParam & ~static_cast<LPARAM>(0xC0000000u);
   for (char32_t c : DecodeUtf8(event.text)) {
-    int byte = CodePageByte(c);
+    int byte = TypedTextByte(c);
     Post(target, WM_CHAR, static_cast<WPARAM>(byte < 0 ? '?' : byte), lParam);
   }
   NoteInput();

@@ -1,5 +1,9 @@
 #include "platform/win32/user/TextEncoding.h"
 
+#include "platform/win32/Kernel.h"
+
+#include <atomic>
+
 namespace Kivo::User {
 
 namespace {
@@ -158,6 +162,49 @@ std::string Utf8ToCodePage(const std::string& text) {
     out += static_cast<char>(b < 0 ? '?' : b);
   }
   return out;
+}
+
+namespace {
+
+std::atomic<unsigned>& TypedPage() {
+  static std::atomic<unsigned> page{1252};
+  return page;
+}
+
+} // namespace
+
+bool SetTypedTextCodePage(unsigned codePage) {
+  const wchar_t probe = L'A';
+  char byte = 0;
+  if (codePage != 1252 && WideCharToMultiByte(codePage, 0, &probe, 1, &byte, 1, nullptr, nullptr) != 1) {
+    return false;
+  }
+  TypedPage() = codePage;
+  return true;
+}
+
+unsigned TypedTextCodePage() {
+  return TypedPage();
+}
+
+int TypedTextByte(char32_t c) {
+  const unsigned page = TypedPage();
+  if (page == 1252) {
+    return CodePageByte(c);
+  }
+  if (c < 0x80) {
+    return static_cast<int>(c);
+  }
+  if (c > 0xFFFF) {
+    return -1;
+  }
+  const wchar_t wide = static_cast<wchar_t>(c);
+  char byte = 0;
+  BOOL defaulted = FALSE;
+  if (WideCharToMultiByte(page, 0, &wide, 1, &byte, 1, nullptr, &defaulted) != 1 || defaulted) {
+    return -1;
+  }
+  return static_cast<unsigned char>(byte);
 }
 
 } // namespace Kivo::User

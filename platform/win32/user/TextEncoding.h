@@ -14,6 +14,13 @@ std::wstring Utf8ToWide(const std::string& text);
 std::string Utf8ToCodePage(const std::string& text);
 // The Windows-1252 byte of a code point, or -1 when it has none.
 int CodePageByte(char32_t codePoint);
+// The code page of the bytes typed text arrives in (WM_CHAR): the system's ANSI page, 1252,
+// until the game names the page its texts are in (1251 for Cyrillic). Pages the kernel layer
+// cannot convert are refused and leave the setting as it was.
+bool SetTypedTextCodePage(unsigned codePage);
+unsigned TypedTextCodePage();
+// The byte of a code point in the typed-text code page, or -1 when it has none.
+int TypedTextByte(char32_t codePoint);
 // Decodes UTF-8 into code points; invalid bytes are taken as Windows-1252.
 std::u32string DecodeUtf8(const std::string& text);
 

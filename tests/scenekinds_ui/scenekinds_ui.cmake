@@ -1,0 +1,1 @@
+target_link_libraries(test_scenekinds_ui PRIVATE kivo_scenec)
