@@ -15,6 +15,8 @@
 #include "scene/GameDataTables.h"
 #include "scene/GameRandom.h"
 #include "scene/IniReader.h"
+#include "scene/ParticleEffect.h"
+#include "scene/ParticleManager.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/ResourceRecord.h"
 #include "scene/sObjMain.h"
@@ -118,6 +120,7 @@ GameApp::~GameApp() {
     }
     fader.reset();
   }
+  ClearEffectCache();
   if (gCurrentProfile != nullptr && windowed == gOptFullScreen) {
     gOptFullScreen = !windowed;
     gCurrentProfile->fullScreen = gOptFullScreen ? 1 : 0;
@@ -236,6 +239,7 @@ void GameApp::LoadContent() {
   for (int i = 1; i <= 8; ++i) {
     GetResImage("card" + std::to_string(i));
   }
+  gParticleManager.Init(kGlobalParticles, kGlobalEmitters);
   gMusicLevels = ReadMusicLevels(kSettingsFile);
   if (musicInterface != nullptr) {
     for (int track = 0; track < kMusicTracks; ++track) {
