@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libosmesa6-dev libpixman-1-dev
   xvfb xauth libx11-dev
+  libcairo2-dev libvorbis-dev
   clang libclang-rt-14-dev
 )
 
