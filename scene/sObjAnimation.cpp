@@ -189,7 +189,7 @@ void sObj::NextKeySegment(AnimationRecord* record, KeyFrame*& from, KeyFrame*& t
   std::vector<KeyFrame>& frames = record->frames;
   const long long count = static_cast<long long>(frames.size());
   long long found = -1;
-  for (long long i = walk < 0 ? 1 : 0; i + walk >= 0 && i + walk < count; ++i) {
+  for (long long i = walk < 0 ? 1 : 0; i < count && i + walk >= 0 && i + walk < count; ++i) {
     if (frames[static_cast<std::size_t>(i)].key == key) {
       found = i;
       break;
