@@ -128,6 +128,7 @@ TEST(CommandLine, DemoOptionsChooseRecordingOrPlaybackAndTheNumberedFile) {
   app.SplitCommandLine("-recnum=3");
   EXPECT_TRUE(app.recordingDemo);
   EXPECT_FALSE(app.playingDemo);
+  app.recordingDemo = false;
   EXPECT_EQ(app.demoFileName, folder + "kivoapp7.dmo");
   EXPECT_FALSE(exists(4)) << "three kept: the oldest goes";
   EXPECT_TRUE(exists(5) && exists(6));
@@ -143,7 +144,7 @@ TEST(CommandLine, DemoOptionsChooseRecordingOrPlaybackAndTheNumberedFile) {
       {"-playnum=0", true, false, folder + "kivoapp6.dmo"},
       {"-play -record", false, true, "kivoapp.dmo"},
       {"-record -play", true, false, "kivoapp.dmo"},
-      {"-recnum -demofile=/tmp/x.dmo", false, true, "/tmp/x.dmo"},
+      {"-recnum -demofile=x.dmo", false, true, folder + "x.dmo"},
   };
   for (const Case& c : cases) {
     Kivo::KivoAppBase run;
@@ -151,6 +152,7 @@ TEST(CommandLine, DemoOptionsChooseRecordingOrPlaybackAndTheNumberedFile) {
     EXPECT_EQ(run.playingDemo, c.playing) << c.line;
     EXPECT_EQ(run.recordingDemo, c.recording) << c.line;
     EXPECT_EQ(run.demoFileName, c.file) << c.line;
+    run.recordingDemo = false; // nothing was recorded to write
   }
   EXPECT_TRUE(exists(5)) << "-recnum without a value keeps five";
   Kivo::SetSharedDataFolder("");
