@@ -31,7 +31,11 @@ public:
     while (mBytes.size() % 4 != 0) {
       mBytes.push_back(0);
     }
-    Header(style, exStyle, x, y, cx, cy);
+    Dword(style);
+    Dword(exStyle);
+    for (short value : {x, y, cx, cy}) {
+      Word(static_cast<WORD>(value));
+    }
     Word(id);
     Word(0xFFFF);
     Word(classOrdinal);

@@ -482,8 +482,8 @@ protected:
   // The wanted cursor position of the cursor thread (demo playback replaces it).
   virtual POINT CursorThreadWantedPosition();
 
-protected:
-  // Demo recording and playback hooks of the loop; without a demo they answer as a live run.
+public:
+  // The main loop's demo hooks; without a demo they answer as a live run.
   void ReplayDemoEvents();
   bool DemoLoadingDoneReplayed() const;
   int DemoLastUpdate() const;
