@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,7 @@ MSG Message(UINT message, WPARAM wParam, LPARAM lParam) {
 
 TEST(Recording, TimingMouseAndDisplayEventsTakeTheirShortestForm) {
   Kivo::KivoAppBase app;
+  app.demoFileName = std::string(std::getenv("XDG_DATA_HOME")) + "/recording.dmo";
   app.recordingDemo = true;
   app.RecordDisplayMode();
   EXPECT_EQ(app.demoBuffer.BitLength(), 26) << "display only: delta, form, command and 16 bits";
@@ -113,6 +115,7 @@ protected:
 
 TEST_F(Settings, ARecordedRunsSettingsAreReplayedWithoutTouchingTheRegistry) {
   Kivo::KivoAppBase recorder;
+  recorder.demoFileName = std::string(std::getenv("XDG_DATA_HOME")) + "/settings.dmo";
   recorder.registryKey = "DemoSettings";
   ASSERT_TRUE(recorder.WriteRegistryInteger("MusicVolume", 70));
   recorder.recordingDemo = true;
