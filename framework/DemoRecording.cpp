@@ -3,6 +3,7 @@
 
 #include "framework/Common.h"
 #include "framework/CrashReport.h"
+#include "framework/FileUtils.h"
 #include "render/DDInterface.h"
 
 #include <cstdio>
@@ -193,6 +194,11 @@ void KivoAppBase::SaveDemoFile() {
     return;
   }
   std::vector<std::uint8_t> bytes = WriteDemoFile(randomSeed, productVersion, {}, updateCount, demoBuffer);
+  // The data folder is made on first use.
+  const std::size_t slash = demoFileName.find_last_of("\\/");
+  if (slash != std::string::npos && slash > 0) {
+    MakeDirectories(demoFileName.substr(0, slash));
+  }
   std::FILE* file = KivoFileOpen(demoFileName.c_str(), "wb");
   if (file == nullptr) {
     return;
