@@ -1,7 +1,10 @@
 // What an application writes into the demo stream while recording, and what it does with the
 // stream while playing: timing, mouse events, settings, data blocks, the playback keys, the mute
 // switch, damage, and the two playback dialogs.
+#include "framework/CrashReport.h"
+#include "framework/CrashWindows.h"
 #include "framework/DemoDialogs.h"
+#include "framework/HttpTransfer.h"
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
 #include "platform/host/headless/HeadlessHost.h"
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -365,6 +369,70 @@ TEST(PlaybackDialogs, TheMarkerListShowsLaterMarkersAndADoubleClickJumpsThere) {
   app.demoTargetUpdate = 0;
   EXPECT_EQ(app.ShowDemoMarkerList(), 0);
   EXPECT_EQ(app.demoTargetUpdate, 0);
+  app.playingDemo = false;
+}
+
+} // namespace
+
+namespace {
+
+TEST(Recording, ACrashClosesTheRecordingWithASkipAndWritesIt) {
+  Kivo::KivoAppBase app;
+  app.demoFileName = std::string(std::getenv("XDG_DATA_HOME")) + "/crashed/at-crash.dmo";
+  app.recordingDemo = true;
+  app.RecordDisplayMode();
+  app.updateCount = 20;
+  ASSERT_NE(Kivo::gCrashDemoSaver, nullptr);
+  Kivo::gCrashDemoSaver(app);
+  app.recordingDemo = false;
+
+  std::FILE* file = KivoFileOpen(app.demoFileName.c_str(), "rb");
+  ASSERT_NE(file, nullptr) << "the folder is made for it";
+  std::vector<std::uint8_t> bytes(4096);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  std::fclose(file);
+  Kivo::DemoFileContents contents;
+  std::string error;
+  ASSERT_TRUE(Kivo::ParseDemoFile(bytes.data(), bytes.size(), app.productVersion, contents, error)) << error;
+  EXPECT_EQ(contents.totalUpdates, 20);
+  Kivo::Buffer stream;
+  stream.PutBytes(contents.stream.data(), static_cast<int>(contents.stream.size()));
+  std::vector<Event> events = Events(stream);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2].command, Kivo::DEMO_SKIP);
+  EXPECT_EQ(events[2].update, 20) << "the recording reaches the moment of the crash";
+}
+
+TEST(Playback, ATransferTakesItsResultsFromTheRecordingAndTouchesNoNetwork) {
+  Kivo::KivoAppBase app;
+  app.playingDemo = true;
+  Kivo::crashServerAddress = "http://127.0.0.1:9/report";
+  Kivo::HTTPTransfer transfer;
+  transfer.SendRequest("GET / HTTP/1.0\r\n\r\n");
+  const int id = transfer.TransferId();
+  Kivo::Buffer stream;
+  auto result = [&](int delta, int transferId, int code, const std::string& body) {
+    stream.PutBits(static_cast<std::uint32_t>(delta), 4);
+    stream.PutBits(0, 1);
+    stream.PutBits(Kivo::DEMO_HTTP_RESULT, 5);
+    stream.PutInt32(transferId);
+    stream.PutByte(static_cast<std::uint8_t>(code));
+    stream.PutString(body);
+  };
+  result(0, id + 1000, Kivo::TRANSFER_NOT_FOUND, "");
+  result(0, id, Kivo::TRANSFER_DONE, "thanks");
+  Load(app, stream);
+  EXPECT_EQ(transfer.PollResult(), Kivo::TRANSFER_IN_PROGRESS) << "another transfer's result waits for it";
+  app.demoNeedHeader = true;
+  app.demoBuffer.Rewind();
+  Kivo::DemoHeader header;
+  Kivo::DemoPayload skipped;
+  std::string error;
+  ASSERT_TRUE(Kivo::ReadDemoHeader(app.demoBuffer, header, error) &&
+              Kivo::ReadDemoPayload(app.demoBuffer, header, skipped, error));
+  EXPECT_EQ(transfer.PollResult(), Kivo::TRANSFER_DONE);
+  EXPECT_EQ(transfer.ResponseBody(), "thanks");
+  Kivo::crashServerAddress.clear();
   app.playingDemo = false;
 }
 
