@@ -70,9 +70,21 @@ TEST(Replay, ARecordedRunOfTheTestScreenPlaysBackToTheSameState) {
   EXPECT_LT(recorded.updates, 3000) << "the close ended the recorded run";
   ASSERT_EQ(_access(file.c_str(), 0), 0);
 
+  // The player's own settings differ from the recorder's; the replay leaves them as they are.
+  Kivo::KivoAppBase settings;
+  settings.registryKey = "Kivo";
+  ASSERT_TRUE(settings.WriteRegistryInteger("SfxVolume", 33));
+  int inProgress = -1;
+  ASSERT_TRUE(settings.ReadRegistryInteger("InProgress", &inProgress));
+
   DemoTest::Outcome played = DemoTest::DemoSession<TestApp>::Play(file);
   ASSERT_TRUE(played.initialized);
   EXPECT_FALSE(played.playbackBroken) << played.brokenReason;
+  int value = -1;
+  EXPECT_TRUE(settings.ReadRegistryInteger("SfxVolume", &value));
+  EXPECT_EQ(value, 33);
+  EXPECT_TRUE(settings.ReadRegistryInteger("InProgress", &value));
+  EXPECT_EQ(value, inProgress) << "not even the run's in-progress mark";
   EXPECT_EQ(played.updates, recorded.updates);
   EXPECT_EQ(played.randoms, recorded.randoms);
   ASSERT_EQ(played.width, recorded.width);
