@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int before = stream.ReadBitPos();
     Kivo::DemoHeader header;
     Kivo::DemoPayload payload;
-    if (!Kivo::ReadDemoHeader(stream, header, error) || !Kivo::ReadDemoPayload(stream, header, payload, error)) {
+    if (!Kivo::ReadDemoHeader(stream, header, error) ||
+        !Kivo::ReadDemoPayload(stream, header, payload, error)) {
       break;
     }
     if (stream.ReadBitPos() <= before || stream.ReadBitPos() > stream.BitLength()) {
