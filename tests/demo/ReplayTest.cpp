@@ -93,8 +93,9 @@ TEST(Replay, ARecordedRunOfTheTestScreenPlaysBackToTheSameState) {
   EXPECT_TRUE(played.pixels == recorded.pixels) << "the last frame differs";
 }
 
-// The recording with an unknown command in place of its first event at or after `update`.
-bool DamageFrom(const std::string& file, int update) {
+// The recording with an unknown command in place of its first event at or after `update`; the
+// update of the last event left whole, or -1.
+int DamageFrom(const std::string& file, int update) {
   std::vector<std::uint8_t> bytes;
   {
     std::ifstream in(file, std::ios::binary);
@@ -103,28 +104,30 @@ bool DamageFrom(const std::string& file, int update) {
   Kivo::DemoFileContents contents;
   std::string error;
   if (!Kivo::ParseDemoFile(bytes.data(), bytes.size(), "", contents, error)) {
-    return false;
+    return -1;
   }
   Kivo::Buffer stream;
   stream.PutBytes(contents.stream.data(), static_cast<int>(contents.stream.size()));
   int at = 0;
   int cut = -1;
+  int lastWhole = 0;
   while (!Kivo::DemoStreamAtEnd(stream)) {
     const int start = stream.ReadBitPos();
     Kivo::DemoHeader header;
     Kivo::DemoPayload payload;
     if (!Kivo::ReadDemoHeader(stream, header, error) ||
         !Kivo::ReadDemoPayload(stream, header, payload, error)) {
-      return false;
+      return -1;
     }
     at += header.delta;
     if (at >= update) {
       cut = start;
       break;
     }
+    lastWhole = at;
   }
   if (cut < 0) {
-    return false;
+    return -1;
   }
   Kivo::Buffer damaged;
   stream.Rewind();
@@ -138,20 +141,21 @@ bool DamageFrom(const std::string& file, int update) {
       Kivo::WriteDemoFile(contents.seed, contents.productVersion, {}, contents.totalUpdates, damaged);
   std::ofstream write(file, std::ios::binary | std::ios::trunc);
   write.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  return true;
+  return lastWhole;
 }
 
 TEST(Replay, ADamagedRecordingStopsThePlaybackWithAMessageWhereTheDamageIs) {
   const std::string file = DemoPath("damaged.dmo");
   DemoTest::Outcome recorded = DemoTest::DemoSession<TestApp>::Record(file, TestScreenSession);
   ASSERT_TRUE(recorded.initialized);
-  ASSERT_TRUE(DamageFrom(file, 60));
+  const int lastWhole = DamageFrom(file, 60);
+  ASSERT_GE(lastWhole, 45) << "the click is before the damage";
 
   DemoTest::Outcome played = DemoTest::DemoSession<TestApp>::Play(file);
   ASSERT_TRUE(played.initialized);
   EXPECT_TRUE(played.playbackBroken);
   EXPECT_EQ(played.brokenReason, "the recording holds an unknown command (13)");
-  EXPECT_EQ(played.updates, 45) << "the replay stops at the last whole event, the click";
+  EXPECT_EQ(played.updates, lastWhole) << "the replay stops at the last whole event";
   ASSERT_LE(played.randoms.size(), recorded.randoms.size());
   EXPECT_TRUE(std::equal(played.randoms.begin(), played.randoms.end(), recorded.randoms.begin()))
       << "up to the damage the replay is the recorded run";
