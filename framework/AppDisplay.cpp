@@ -198,7 +198,12 @@ std::unique_ptr<DisplayTester> KivoAppBase::CreateHardwareTester() {
   return std::make_unique<HardwareTester>(this);
 }
 void KivoAppBase::WriteRuntimeError(const std::string& text) {
-  WriteRegistryString("Test3D\\RuntimeError", text);
+  // Straight to the registry: a failure depends on the machine, so recording it would make a replay
+  // elsewhere read a different stream; a replay writes nothing.
+  if (!playingDemo) {
+    WriteRegistryValueDirect("Test3D\\RuntimeError", REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>(text.size() + 1));
+  }
 }
 
 } // namespace Kivo

@@ -41,6 +41,9 @@ void KivoAppBase::LaunchCursorThread() {
 }
 
 POINT KivoAppBase::CursorThreadWantedPosition() {
+  if (playingDemo) {
+    return DemoMousePosition();
+  }
   POINT position{0, 0};
   GetCursorPos(&position);
   ScreenToClient(cursorThreadWindow.load(), &position);

@@ -36,6 +36,8 @@ public:
   int ByteLength() const { return (bitLength + 7) / 8; }
   bool AtEnd() const { return readBitPos >= bitLength; }
   void Rewind() { readBitPos = 0; }
+  // Back to a position read before, for a reader that looked at a block meant for another.
+  void SeekRead(int bitPos) { readBitPos = bitPos; }
   void Clear();
   void Assign(const void* data, int count);
 

@@ -13,9 +13,10 @@ namespace Kivo {
 
 namespace {
 
-// Absolute: a second character ':' or a third character '\'.
+// Absolute: a second character ':' or a third character '\', or a path from the root.
 bool IsAbsoluteDemoName(const std::string& name) {
-  return name.size() >= 2 && (name[1] == ':' || (name.size() >= 3 && name[2] == '\\'));
+  return (!name.empty() && name[0] == '/') ||
+         (name.size() >= 2 && (name[1] == ':' || (name.size() >= 3 && name[2] == '\\')));
 }
 
 } // namespace
@@ -66,13 +67,30 @@ void KivoAppBase::SplitCommandLine(const std::string& text) {
 }
 
 void KivoAppBase::ApplyCommandLineOption(const std::string& name, const std::string& value) {
-  if (name == "-play" || name == "-playnum" || name == "-record" || name == "-recnum") {
-    // Without demo playback these would start a program that ignores its input, or delete the
-    // oldest demo file for a recording that never happens.
-    ShowErrorBox(LookupString("DEMO_OPTION_UNAVAILABLE",
-                              "Demo recording and playback are not available in this version: ") +
-                 name);
-    HardExit(0);
+  if (name == "-play") {
+    playingDemo = true;
+    recordingDemo = false;
+  } else if (name == "-record") {
+    recordingDemo = true;
+    playingDemo = false;
+  } else if (name == "-recnum") {
+    int keep = std::atoi(value.c_str());
+    if (keep <= 0) {
+      keep = 5;
+    }
+    // Listed, deleted, written and read in one folder: the per-user data folder.
+    int newest = PickDemoFileNumber(demoBaseName, keep, true);
+    std::string numbered = demoBaseName + std::to_string(newest + 1) + ".dmo";
+    demoFileName = IsAbsoluteDemoName(numbered) ? numbered : GetSharedDataFolder() + numbered;
+    recordingDemo = true;
+    playingDemo = false;
+  } else if (name == "-playnum") {
+    int back = std::max(std::atoi(value.c_str()) - 1, 0);
+    int newest = PickDemoFileNumber(demoBaseName, back, false);
+    std::string numbered = demoBaseName + std::to_string(newest - back) + ".dmo";
+    demoFileName = IsAbsoluteDemoName(numbered) ? numbered : GetSharedDataFolder() + numbered;
+    recordingDemo = false;
+    playingDemo = true;
   } else if (name == "-demofile") {
     demoFileName = IsAbsoluteDemoName(value) ? value : GetSharedDataFolder() + value;
   } else if (name == "-crash") {

@@ -179,7 +179,8 @@ void KivoAppBase::DrawDemoClockOverlay() {
   }
   overlay.clockDrawn = true;
   overlay.lastClockDraw = now;
-  const long long t = static_cast<long long>(DemoLastUpdate() - updateCount) * updatePeriod;
+  // Counts down to the end of the demo.
+  const long long t = static_cast<long long>(demoTotalUpdates - updateCount) * updatePeriod;
   overlay.Refresh(overlay.Clock(),
                   FormatString("%02lld:%02lld:%02lld", t / 3600000, (t / 60000) % 60, (t / 1000) % 60));
 }

@@ -109,12 +109,54 @@ void HTTPTransfer::ResetTransfer() {
 
 void HTTPTransfer::WaitUntilDone() {
   while (running && workerAlive) {
+    SyncResultWithDemo();
     Sleep(20);
   }
+  SyncResultWithDemo();
 }
 
 TransferResult HTTPTransfer::PollResult() {
+  SyncResultWithDemo();
   return result;
+}
+
+void HTTPTransfer::SyncResultWithDemo() {
+  KivoAppBase* app = gKivoApp;
+  if (app == nullptr) {
+    return;
+  }
+  if (app->playingDemo) {
+    if (app->demoClosing || app->demoBroken || !app->ReadDemoCommandHeader() || app->demoShortCommand ||
+        app->demoCommand != DEMO_HTTP_RESULT) {
+      return;
+    }
+    const int start = app->demoBuffer.ReadBitPos();
+    DemoPayload payload;
+    std::string error;
+    if (!ReadDemoPayload(app->demoBuffer, {0, false, DEMO_HTTP_RESULT}, payload, error)) {
+      app->demoNeedHeader = true;
+      app->BreakDemoPlayback(error);
+      return;
+    }
+    if (payload.id != transferId) {
+      app->demoBuffer.SeekRead(start); // another transfer's result: it stays pending
+      return;
+    }
+    app->demoNeedHeader = true;
+    result = static_cast<TransferResult>(payload.value);
+    lastRecordedResult = result;
+    std::lock_guard guard(bodyLock);
+    responseBody = payload.text;
+    return;
+  }
+  if (app->recordingDemo && result != lastRecordedResult) {
+    const TransferResult now = result;
+    app->WriteDemoCommand(false, DEMO_HTTP_RESULT);
+    app->demoBuffer.PutInt32(transferId);
+    app->demoBuffer.PutByte(static_cast<std::uint8_t>(now));
+    app->demoBuffer.PutString(now == TRANSFER_IN_PROGRESS ? std::string() : ResponseBody());
+    lastRecordedResult = now;
+  }
 }
 
 std::string HTTPTransfer::ResponseBody() {

@@ -42,6 +42,8 @@ public:
 private:
   static void TransferThread(void* self);
   void StartWorker();
+  // Records each change of the result while a demo is recorded; takes it from the demo while one plays.
+  void SyncResultWithDemo();
   void RunWorker();
   void SetResultAndStop(TransferResult code);
   // Waits until the socket can be read or written; false after a socket error or the time-out.

@@ -42,6 +42,9 @@ bool KivoAppBase::ProcessQueuedMessage() {
   messageQueue.pop_front();
   const bool toMainWindow = msg.hwnd == hwnd;
 
+  if (recordingDemo && !quitting) {
+    RecordQueuedMessage(msg);
+  }
   if (!playingDemo) {
     switch (msg.message) {
     case WM_MOVE:
@@ -163,6 +166,9 @@ void KivoAppBase::ProcessTimerMessage() {
   bool inside = WindowFromPoint(cursor) == hwnd && cursor.x >= origin.x && cursor.y >= origin.y &&
                 cursor.x < origin.x + area.cx && cursor.y < origin.y + area.cy;
   if (inside != mouseInWindow) {
+    if (recordingDemo && !quitting) {
+      WriteDemoCommand(false, inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_LEAVE);
+    }
     if (!inside) {
       widgetManager->MouseExit();
     }
@@ -178,6 +184,9 @@ void KivoAppBase::ProcessMouseMessage(const MSG& msg) {
   lastInputTime = lastTimerTick;
   widgetManager->MouseDrag(x, y);
   if (!mouseInWindow) {
+    if (recordingDemo && !quitting) {
+      WriteDemoCommand(false, DEMO_MOUSE_ENTER);
+    }
     mouseInWindow = true;
     RefreshCursor();
   }

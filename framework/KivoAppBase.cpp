@@ -105,6 +105,7 @@ KivoAppBase::~KivoAppBase() {
   dragCursor = nullptr;
   gKivoApp = nullptr;
   gImageRegistry = nullptr;
+  SaveDemoFile();
 
   if (instanceMutex != nullptr) {
     CloseHandle(instanceMutex);

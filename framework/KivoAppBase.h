@@ -3,6 +3,8 @@
 #pragma once
 
 #include "framework/AppServices.h"
+#include "framework/Buffer.h"
+#include "framework/DemoFile.h"
 #include "platform/win32/Windows.h"
 #include "render/DisplayApp.h"
 #include "render/HardwareTester.h"
@@ -184,9 +186,32 @@ public:
   // What the hardware test asks of the application.
   std::string TesterRegistryKey() override { return registryKey; }
   bool IsPlayingDemo() override { return playingDemo; }
-  // Input recording does not exchange values yet: a live run keeps its own.
-  void DemoExchangeString(std::string&) override {}
-  void DemoExchangeBool(bool&) override {}
+  // Recorded into the demo stream while recording, replaced by the recorded values while playing.
+  void DemoExchangeString(std::string& value) override;
+  void DemoExchangeBool(bool& value) override;
+  void DemoExchangeBuffer(Buffer& block);
+
+  // Demo files and the event stream.
+  void SaveDemoFile();
+  bool LoadDemoFile(std::string& error);
+  void WriteDemoTimingPrefix();
+  // Appends the header of an event due now: timing prefix, form bit and command.
+  void WriteDemoCommand(bool shortForm, int command);
+  bool ReadDemoCommandHeader();
+  // Records a message taken from the queue as the input events it makes.
+  void RecordQueuedMessage(const MSG& msg);
+  void RecordMouseMessage(const MSG& msg);
+  // Stops the replay of a damaged or mismatched recording with a message; the program stays open.
+  void BreakDemoPlayback(const std::string& reason);
+  // The display event a replay starts with, read right after the main window is built.
+  void ReadDemoDisplayMode();
+  void RestoreSettingsForReplay();
+  void HandleDemoPlaybackKey(int key);
+  void ToggleDemoMute();
+  int ShowDemoMarkerList();
+  int ShowDemoJumpDialog();
+  // The replayed mouse position in window coordinates, for the cursor thread.
+  POINT DemoMousePosition() const { return {demoMouseX, demoMouseY}; }
 
   // The window procedure's work once it has found the application.
   LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -216,6 +241,9 @@ public:
 
   // Typed registry access under HKCU\SOFTWARE\<registryKey>; a name with a backslash names a subkey value.
   bool WriteRegistryValue(const std::string& name, DWORD type, const BYTE* data, DWORD length);
+  // The registry itself, outside recording and replay.
+  bool WriteRegistryValueDirect(const std::string& name, DWORD type, const BYTE* data, DWORD length);
+  bool ReadRegistryValueDirect(const std::string& name, DWORD* type, BYTE* data, DWORD* length);
   bool WriteRegistryString(const std::string& name, const std::string& text);
   bool WriteRegistryInteger(const std::string& name, int value);
   bool WriteRegistryBoolean(const std::string& name, bool value);
@@ -365,9 +393,26 @@ public:
   void WriteImageDump();
   bool demoClosing = false;
 
-  // Demo playback fields; recording and playback set them.
+  // Demo recording and playback.
   bool playingDemo = false;
   bool recordingDemo = false;
+  Buffer demoBuffer;
+  std::int32_t demoTotalUpdates = 0;
+  std::atomic<int> demoMouseX{0}; // read by the cursor thread
+  std::atomic<int> demoMouseY{0};
+  int demoLastEventUpdate = 0;
+  bool demoNeedHeader = true;
+  bool demoShortCommand = false;
+  int demoCommand = 0;
+  bool demoLoadingDone = false;
+  // A damaged recording stopped the replay; the stream is read no further.
+  bool demoBroken = false;
+  std::string demoBrokenReason;
+  std::vector<DemoMarker> demoMarkers;
+  // Whether "InProgress" was in the registry before the settings were loaded, so a replay can put
+  // it back as it was.
+  bool inProgressStored = false;
+  int inProgressStoredValue = 0;
   bool demoPaused = false;
   int demoTargetUpdate = 0;
   bool demoFastForward = false;
@@ -437,8 +482,8 @@ protected:
   // The wanted cursor position of the cursor thread (demo playback replaces it).
   virtual POINT CursorThreadWantedPosition();
 
-protected:
-  // Demo recording and playback hooks of the loop; without a demo they answer as a live run.
+public:
+  // The main loop's demo hooks; without a demo they answer as a live run.
   void ReplayDemoEvents();
   bool DemoLoadingDoneReplayed() const;
   int DemoLastUpdate() const;
@@ -463,7 +508,6 @@ private:
   void DestroyDisplay();
   HCURSOR WindowsCursorOf(int kind) const;
   void CreateCustomCursors();
-  void HandleDemoPlaybackKey(int) {}
   bool MountPackFile(const std::string& fileName);
   // Decodes an image file into 32-bit pixels; false when it cannot.
   bool DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,

@@ -36,7 +36,38 @@ bool KivoAppBase::WriteRegistryValue(const std::string& name, DWORD type, const 
   }
   if (playingDemo) {
     // A replayed run answers from its recording and never changes the player's settings.
-    return true;
+    if (demoClosing || demoBroken) {
+      return true;
+    }
+    ReadDemoCommandHeader();
+    if (demoNeedHeader) {
+      return true; // the recording has ended
+    }
+    demoNeedHeader = true;
+    DemoPayload payload;
+    std::string error;
+    if (demoShortCommand || demoCommand != DEMO_REGISTRY_WRITE) {
+      BreakDemoPlayback("the recording does not match this run (a settings write was expected)");
+      return true;
+    }
+    if (!ReadDemoPayload(demoBuffer, {0, false, DEMO_REGISTRY_WRITE}, payload, error)) {
+      BreakDemoPlayback(error);
+      return true;
+    }
+    return payload.flag;
+  }
+  bool stored = WriteRegistryValueDirect(name, type, data, length);
+  if (recordingDemo) {
+    WriteDemoCommand(false, DEMO_REGISTRY_WRITE);
+    demoBuffer.PutBits(stored ? 1 : 0, 1);
+  }
+  return stored;
+}
+
+bool KivoAppBase::WriteRegistryValueDirect(const std::string& name, DWORD type, const BYTE* data,
+                                           DWORD length) {
+  if (registryKey.empty()) {
+    return false;
   }
   std::string keyPath;
   std::string valueName;
@@ -70,7 +101,69 @@ bool KivoAppBase::WriteRegistryBoolean(const std::string& name, bool value) {
 }
 
 bool KivoAppBase::ReadRegistryValue(const std::string& name, DWORD* type, BYTE* data, DWORD* length) {
-  if (registryKey.empty() || playingDemo) {
+  if (registryKey.empty()) {
+    return false;
+  }
+  if (playingDemo) {
+    if (demoClosing || demoBroken) {
+      return false;
+    }
+    ReadDemoCommandHeader();
+    if (demoNeedHeader) {
+      return false;
+    }
+    demoNeedHeader = true;
+    DemoPayload payload;
+    std::string error;
+    if (demoShortCommand || demoCommand != DEMO_REGISTRY_READ) {
+      BreakDemoPlayback("the recording does not match this run (a settings read was expected)");
+      return false;
+    }
+    if (!ReadDemoPayload(demoBuffer, {0, false, DEMO_REGISTRY_READ}, payload, error)) {
+      BreakDemoPlayback(error);
+      return false;
+    }
+    if (!payload.flag) {
+      return false;
+    }
+    // A recorded value longer than the caller's buffer is refused, never copied past it.
+    if (length == nullptr || payload.bytes.size() > *length) {
+      return false;
+    }
+    if (type != nullptr) {
+      *type = static_cast<DWORD>(payload.value);
+    }
+    if (data != nullptr && !payload.bytes.empty()) {
+      std::memcpy(data, payload.bytes.data(), payload.bytes.size());
+    }
+    *length = static_cast<DWORD>(payload.bytes.size());
+    return true;
+  }
+  DWORD typeRead = 0;
+  const DWORD capacity = length != nullptr ? *length : 0;
+  bool read = ReadRegistryValueDirect(name, &typeRead, data, length);
+  if (type != nullptr) {
+    *type = typeRead;
+  }
+  if (recordingDemo) {
+    WriteDemoCommand(false, DEMO_REGISTRY_READ);
+    // Only what reached the caller's buffer is recorded.
+    const bool recorded = read && data != nullptr && length != nullptr && *length <= capacity;
+    demoBuffer.PutBits(recorded ? 1 : 0, 1);
+    if (recorded) {
+      demoBuffer.PutInt32(static_cast<std::int32_t>(typeRead));
+      demoBuffer.PutInt32(static_cast<std::int32_t>(*length));
+      demoBuffer.PutBytes(data, static_cast<int>(*length));
+    }
+    if (read && !recorded) {
+      return false;
+    }
+  }
+  return read;
+}
+
+bool KivoAppBase::ReadRegistryValueDirect(const std::string& name, DWORD* type, BYTE* data, DWORD* length) {
+  if (registryKey.empty()) {
     return false;
   }
   std::string keyPath;
@@ -155,11 +248,34 @@ void KivoAppBase::LoadSettings() {
   if (ReadRegistryBoolean("WaitForVSync", &flag)) {
     waitForVSync = flag;
   }
-  if (ReadRegistryInteger("InProgress", &value)) {
+  inProgressStored = ReadRegistryInteger("InProgress", &value);
+  if (inProgressStored) {
     inProgressAtStart = value != 0;
+    inProgressStoredValue = value;
   }
   if (!screenSaverMode) {
     WriteRegistryInteger("InProgress", 1);
+  }
+}
+
+void KivoAppBase::RestoreSettingsForReplay() {
+  // The settings were loaded before the command line asked for the replay; what loading wrote
+  // is put back, so a replay leaves the registry as it found it.
+  if (!settingsLoaded || registryKey.empty() || screenSaverMode) {
+    return;
+  }
+  if (inProgressStored) {
+    DWORD data = static_cast<DWORD>(inProgressStoredValue);
+    WriteRegistryValueDirect("InProgress", REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+  } else {
+    std::string keyPath;
+    std::string valueName;
+    SplitValueName(registryKey, "InProgress", &keyPath, &valueName);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+      RegDeleteValueA(key, valueName.c_str());
+      RegCloseKey(key);
+    }
   }
 }
 

@@ -93,12 +93,6 @@ int KivoAppBase::ReinitDisplay() {
   return DDInterface::RESULT_OK;
 }
 
-void KivoAppBase::RecordDisplayMode() {
-  if (display != nullptr) {
-    refreshRate = display->mRefreshRate;
-  }
-}
-
 void KivoAppBase::SetVideoMemoryDrawing(bool on) {
   if (on == videoMemoryDrawing || display == nullptr) {
     return;

@@ -77,6 +77,15 @@ void KivoAppBase::InitApp() {
 
   randomSeed = GetTickCount();
   SeedRandom(randomSeed);
+  if (playingDemo) {
+    RestoreSettingsForReplay();
+    std::string error;
+    if (!LoadDemoFile(error)) {
+      playingDemo = false;
+      ShowErrorBox(error);
+      HardExit(0);
+    }
+  }
   std::srand(GetTickCount());
 
   WNDCLASSA mainClass{};
@@ -105,6 +114,9 @@ void KivoAppBase::InitApp() {
     forcedFullScreen = true;
   }
   BuildMainWindow();
+  if (playingDemo) {
+    ReadDemoDisplayMode();
+  }
 
   if (soundManager == nullptr) {
     soundManager = CreateSoundManager(hwnd);

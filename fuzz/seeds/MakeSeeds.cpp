@@ -3,6 +3,7 @@
 #include "../../tests/audio/OggFixture.h"
 #include "../../tests/audio/SoundFixtures.h"
 #include "../../tests/resources/ImageLibTestFiles.h"
+#include "framework/DemoFile.h"
 #include "platform/win32/registry/RegistryTree.h"
 #include "resources/PakFormat.h"
 
@@ -266,6 +267,87 @@ void RegistrySeeds() {
   Seed("registry_file", "empty.reg", KivoRegistry::Serialize(KivoRegistry::Tree{}));
 }
 
+void DemoHeader(Kivo::Buffer& b, int delta, bool shortForm, int command) {
+  b.PutBits(static_cast<std::uint32_t>(delta), 4);
+  b.PutBits(shortForm ? 1 : 0, 1);
+  b.PutBits(static_cast<std::uint32_t>(command), shortForm ? 1 : 5);
+}
+
+Bytes DemoBytes(const Kivo::Buffer& stream, const std::vector<Kivo::DemoMarker>& markers = {}) {
+  return Kivo::WriteDemoFile(12345, "1.0", markers, 100, stream);
+}
+
+void DemoSeeds() {
+  // Every command once, as a recording writes them.
+  Kivo::Buffer s;
+  DemoHeader(s, 0, false, Kivo::DEMO_REGISTRY_READ);
+  s.PutBits(1, 1);
+  s.PutInt32(4);
+  s.PutInt32(4);
+  s.PutInt32(1);
+  DemoHeader(s, 0, false, Kivo::DEMO_DATA);
+  s.PutInt32(2);
+  s.PutBool(false);
+  s.PutBool(true);
+  DemoHeader(s, 0, false, Kivo::DEMO_DISPLAY_MODE);
+  s.PutBool(true);
+  s.PutByte(60);
+  DemoHeader(s, 15, false, Kivo::DEMO_SKIP);
+  DemoHeader(s, 5, false, Kivo::DEMO_MOUSE_MOVE);
+  s.PutBits(100, 12);
+  s.PutBits(static_cast<std::uint32_t>(-5) & 0xFFF, 12);
+  DemoHeader(s, 0, true, Kivo::DEMO_SHORT_MOVE);
+  s.PutBits(3, 6);
+  s.PutBits(static_cast<std::uint32_t>(-2) & 0x3F, 6);
+  DemoHeader(s, 0, true, Kivo::DEMO_SHORT_BUTTON);
+  s.PutBits(1, 1);
+  s.PutBits(1, 3);
+  DemoHeader(s, 1, true, Kivo::DEMO_SHORT_BUTTON);
+  s.PutBits(0, 1);
+  s.PutBits(1, 3);
+  for (int command : {Kivo::DEMO_KEY_DOWN, Kivo::DEMO_KEY_UP}) {
+    DemoHeader(s, 2, false, command);
+    s.PutBits('A', 8);
+  }
+  DemoHeader(s, 0, false, Kivo::DEMO_CHAR);
+  s.PutBits(0, 1);
+  s.PutBits('a', 8);
+  DemoHeader(s, 0, false, Kivo::DEMO_MOUSE_WHEEL);
+  s.PutBits(static_cast<std::uint32_t>(-2) & 0xFF, 8);
+  for (int command : {Kivo::DEMO_ACTIVATE, Kivo::DEMO_REGISTRY_WRITE}) {
+    DemoHeader(s, 0, false, command);
+    s.PutBits(1, 1);
+  }
+  DemoHeader(s, 0, false, Kivo::DEMO_MINIMIZE);
+  s.PutBool(false);
+  DemoHeader(s, 3, false, Kivo::DEMO_HTTP_RESULT);
+  s.PutInt32(1);
+  s.PutByte(0);
+  s.PutString("ok");
+  for (int command :
+       {Kivo::DEMO_MOUSE_ENTER, Kivo::DEMO_MOUSE_LEAVE, Kivo::DEMO_LOADING_DONE, Kivo::DEMO_CLOSE}) {
+    DemoHeader(s, 0, false, command);
+  }
+  const Bytes session = DemoBytes(s);
+  Seed("demo_file", "session.dmo", session);
+  Seed("demo_file", "markers.dmo", DemoBytes(s, {{"boss", 50}, {"end", 90}}));
+  Seed("demo_file", "truncated.dmo", Bytes(session.begin(), session.end() - 3));
+  Bytes version1 = session;
+  version1[4] = 1;
+  version1.erase(version1.begin() + 17, version1.begin() + 25); // no marker block, nor its length
+  Seed("demo_file", "version1.dmo", version1);
+  Bytes newer = session;
+  newer[4] = 3;
+  Seed("demo_file", "newer-version.dmo", newer);
+  Kivo::Buffer unknown;
+  DemoHeader(unknown, 0, false, 13);
+  Seed("demo_file", "unknown-command.dmo", DemoBytes(unknown));
+  Kivo::Buffer huge;
+  DemoHeader(huge, 0, false, Kivo::DEMO_DATA);
+  huge.PutInt32(0x7FFFFFFF);
+  Seed("demo_file", "length-past-end.dmo", DemoBytes(huge));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -281,5 +363,6 @@ int main(int argc, char** argv) {
   FontSeeds();
   ManifestSeeds();
   RegistrySeeds();
+  DemoSeeds();
   return ::testing::Test::HasFailure() ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void(CALLBACK*)(HWND, UINT, UINT_PTR, DWORD);
+using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 
 inline LPSTR MAKEINTRESOURCEA(WORD id) {
   return reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(id));
@@ -109,6 +110,32 @@ struct LASTINPUTINFO {
   DWORD dwTime;
 };
 using PLASTINPUTINFO = LASTINPUTINFO*;
+
+// In-memory dialog templates, 2-byte packed as the system reads them. After the header come the
+// menu, class and title (each a 16-bit 0, 0xFFFF and an ordinal, or a 16-bit-character string),
+// with DS_SETFONT the point size and face name; each item starts on a 4-byte boundary and is
+// followed by its class, title and a count of creation-data bytes.
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  WORD cdit;
+  short x;
+  short y;
+  short cx;
+  short cy;
+};
+struct DLGITEMTEMPLATE {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  short x;
+  short y;
+  short cx;
+  short cy;
+  WORD id;
+};
+#pragma pack(pop)
+using LPCDLGTEMPLATEA = const DLGTEMPLATE*;
 
 // ---- Window messages --------------------------------------------------------------------------
 
@@ -275,6 +302,34 @@ constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 constexpr DWORD ES_READONLY = 0x0800;
 constexpr WORD BN_CLICKED = 0;
+
+// Dialog styles and the predefined control classes of item templates.
+constexpr DWORD DS_SETFONT = 0x0040;
+constexpr DWORD DS_MODALFRAME = 0x0080;
+constexpr WORD kDialogClassButton = 0x0080;
+constexpr WORD kDialogClassEdit = 0x0081;
+constexpr WORD kDialogClassStatic = 0x0082;
+constexpr WORD kDialogClassListBox = 0x0083;
+
+// List box and edit messages and notifications.
+constexpr DWORD LBS_NOTIFY = 0x0001;
+constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_GETTEXT = 0x0189;
+constexpr UINT LB_GETTEXTLEN = 0x018A;
+constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_GETHORIZONTALEXTENT = 0x0193;
+constexpr UINT LB_SETHORIZONTALEXTENT = 0x0194;
+constexpr UINT LB_GETITEMDATA = 0x0199;
+constexpr UINT LB_SETITEMDATA = 0x019A;
+constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
+constexpr LRESULT LB_ERR = -1;
+constexpr WORD LBN_SELCHANGE = 1;
+constexpr WORD LBN_DBLCLK = 2;
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
 
 constexpr int COLOR_WINDOW = 5;
 constexpr int COLOR_BTNFACE = 15;
@@ -558,8 +613,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 HWND CreateWindowA(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
                    HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Wide texts, as UTF-8 inside: the class and window names of the narrow call.
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount);
 HBRUSH GetSysColorBrush(int index);
@@ -587,6 +642,13 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 int GetWindowTextA(HWND hwnd, LPSTR text, int maxCount);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
+
+// Modal dialogs from in-memory templates: the owner is disabled while the dialog runs its own loop;
+// the result is what EndDialog was given, -1 when the template cannot be read.
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                DLGPROC dialogProc, LPARAM initParam);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+HWND GetDlgItem(HWND dialog, int id);
 
 // Focus, activation, capture.
 HWND SetFocus(HWND hwnd);

@@ -103,28 +103,59 @@ TEST(CommandLine, NumberedDemoFilesAreFoundInTheSharedFolder) {
   Kivo::SetSharedDataFolder("");
 }
 
-TEST(CommandLineDeathTest, DemoOptionsAreRefusedUntilPlaybackExistsAndDeleteNothing) {
-  // A forked child shares this process's folders, so a deletion would show here.
-  GTEST_FLAG_SET(death_test_style, "fast");
-  std::string folder = std::string(getenv("XDG_DATA_HOME")) + "/refused/";
+TEST(CommandLine, DemoOptionsChooseRecordingOrPlaybackAndTheNumberedFile) {
+  std::string folder = std::string(getenv("XDG_DATA_HOME")) + "/numbered/";
   _mkdir(folder.c_str());
-  for (int n : {1, 2}) {
+  Kivo::SetSharedDataFolder(folder);
+  auto exists = [&](int n) {
+    return _access((folder + "kivoapp" + std::to_string(n) + ".dmo").c_str(), 0) == 0;
+  };
+
+  Kivo::KivoAppBase empty;
+  empty.SplitCommandLine("-playnum");
+  EXPECT_TRUE(empty.playingDemo);
+  EXPECT_EQ(empty.demoFileName, folder + "kivoapp0.dmo") << "no numbered file: number 0";
+  std::string error;
+  EXPECT_FALSE(empty.LoadDemoFile(error));
+  EXPECT_EQ(error, "Demo file not found: " + folder + "kivoapp0.dmo");
+
+  for (int n : {4, 5, 6}) {
     std::FILE* file = KivoFileOpen((folder + "kivoapp" + std::to_string(n) + ".dmo").c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
   }
-  for (const char* option : {"-play", "-playnum=2", "-record", "-recnum=1"}) {
-    std::string name = std::string(option).substr(0, std::string(option).find('='));
-    EXPECT_EXIT(
-        {
-          Kivo::SetSharedDataFolder(folder);
-          Kivo::KivoAppBase app;
-          app.SplitCommandLine(std::string("-changedir=x ") + option);
-        },
-        ::testing::ExitedWithCode(0), "not available in this version: " + name);
+  Kivo::KivoAppBase app;
+  app.SplitCommandLine("-recnum=3");
+  EXPECT_TRUE(app.recordingDemo);
+  EXPECT_FALSE(app.playingDemo);
+  app.recordingDemo = false;
+  EXPECT_EQ(app.demoFileName, folder + "kivoapp7.dmo");
+  EXPECT_FALSE(exists(4)) << "three kept: the oldest goes";
+  EXPECT_TRUE(exists(5) && exists(6));
+
+  struct Case {
+    const char* line;
+    bool playing;
+    bool recording;
+    std::string file;
+  } cases[] = {
+      {"-playnum=1", true, false, folder + "kivoapp6.dmo"},
+      {"-playnum=2", true, false, folder + "kivoapp5.dmo"},
+      {"-playnum=0", true, false, folder + "kivoapp6.dmo"},
+      {"-play -record", false, true, "kivoapp.dmo"},
+      {"-record -play", true, false, "kivoapp.dmo"},
+      {"-recnum -demofile=x.dmo", false, true, folder + "x.dmo"},
+  };
+  for (const Case& c : cases) {
+    Kivo::KivoAppBase run;
+    run.SplitCommandLine(c.line);
+    EXPECT_EQ(run.playingDemo, c.playing) << c.line;
+    EXPECT_EQ(run.recordingDemo, c.recording) << c.line;
+    EXPECT_EQ(run.demoFileName, c.file) << c.line;
+    run.recordingDemo = false; // nothing was recorded to write
   }
-  EXPECT_EQ(_access((folder + "kivoapp1.dmo").c_str(), 0), 0) << "-recnum=1 deleted the oldest demo";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_TRUE(exists(5)) << "-recnum without a value keeps five";
+  Kivo::SetSharedDataFolder("");
 }
 
 TEST(CommandLineDeathTest, AnUnknownOptionEndsTheProgramWithItsName) {

@@ -4,17 +4,34 @@
 #include "platform/win32/user/TextEncoding.h"
 #include "platform/win32/user/UserState.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace Kivo::User {
 
 namespace {
 
+struct ListItem {
+  std::string text; // UTF-8
+  LPARAM data = 0;
+};
+
 struct ControlState {
   HFONT font = nullptr;
+  // Edits: the selected characters (end -1: to the end).
+  int selectionStart = 0;
+  int selectionEnd = 0;
+  // List boxes.
+  std::vector<ListItem> items;
+  int selected = -1;
+  int horizontalExtent = 0;
 };
+
+constexpr int kListItemHeight = 16;
 
 std::mutex gControlLock;
 std::map<HWND, ControlState> gControls;
@@ -42,11 +59,101 @@ void Click(HWND control) {
        reinterpret_cast<LPARAM>(control));
 }
 
+void Notify(HWND control, WORD code) {
+  std::shared_ptr<Window> window = FindWindow(control);
+  if (window == nullptr || window->parent == nullptr || (window->style & LBS_NOTIFY) == 0) {
+    return;
+  }
+  Send(window->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ControlId(*window)), code),
+       reinterpret_cast<LPARAM>(control));
+}
+
 void Repaint(HWND control) {
   std::shared_ptr<Window> window = FindWindow(control);
   if (window != nullptr && window->parent != nullptr) {
     InvalidateRect(window->parent, nullptr, TRUE);
   }
+}
+
+bool HandleListMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {
+  std::unique_lock guard(gControlLock);
+  ControlState& state = gControls[hwnd];
+  const int count = static_cast<int>(state.items.size());
+  const int index = static_cast<int>(wParam);
+  const bool valid = index >= 0 && index < count;
+  switch (message) {
+  case LB_ADDSTRING:
+    state.items.push_back({NarrowToUtf8(reinterpret_cast<const char*>(lParam)), 0});
+    answer = count;
+    break;
+  case LB_RESETCONTENT:
+    state.items.clear();
+    state.selected = -1;
+    break;
+  case LB_GETCOUNT:
+    answer = count;
+    break;
+  case LB_SETCURSEL:
+    state.selected = valid ? index : -1;
+    answer = valid ? index : LB_ERR;
+    break;
+  case LB_GETCURSEL:
+    answer = state.selected >= 0 ? state.selected : LB_ERR;
+    break;
+  case LB_SETITEMDATA:
+    if (valid) {
+      state.items[static_cast<std::size_t>(index)].data = lParam;
+    }
+    answer = valid ? 0 : LB_ERR;
+    break;
+  case LB_GETITEMDATA:
+    answer = valid ? state.items[static_cast<std::size_t>(index)].data : LB_ERR;
+    break;
+  case LB_GETTEXTLEN:
+    answer =
+        valid ? static_cast<LRESULT>(Utf8ToCodePage(state.items[static_cast<std::size_t>(index)].text).size())
+              : LB_ERR;
+    break;
+  case LB_GETTEXT:
+    if (valid && lParam != 0) {
+      const std::string text = Utf8ToCodePage(state.items[static_cast<std::size_t>(index)].text);
+      std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
+      answer = static_cast<LRESULT>(text.size());
+    } else {
+      answer = LB_ERR;
+    }
+    break;
+  case LB_SETHORIZONTALEXTENT:
+    state.horizontalExtent = index;
+    break;
+  case LB_GETHORIZONTALEXTENT:
+    answer = state.horizontalExtent;
+    break;
+  case LB_GETITEMHEIGHT:
+    answer = kListItemHeight;
+    break;
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK: {
+    const int hit = GET_Y_LPARAM(lParam) / kListItemHeight;
+    if (hit >= 0 && hit < count) {
+      state.selected = hit;
+    }
+    guard.unlock();
+    SetFocus(hwnd);
+    Repaint(hwnd);
+    if (hit >= 0 && hit < count) {
+      Notify(hwnd, message == WM_LBUTTONDBLCLK ? LBN_DBLCLK : LBN_SELCHANGE);
+    }
+    return true;
+  }
+  default:
+    return false;
+  }
+  guard.unlock();
+  if (message == LB_ADDSTRING || message == LB_RESETCONTENT || message == LB_SETCURSEL) {
+    Repaint(hwnd);
+  }
+  return true;
 }
 
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -55,7 +162,26 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(hwnd, message, wParam, lParam);
   }
   const bool button = IsClass(*window, "BUTTON");
+  if (IsClass(*window, "LISTBOX")) {
+    LRESULT answer = 0;
+    if (HandleListMessage(hwnd, message, wParam, lParam, answer)) {
+      return answer;
+    }
+  }
   switch (message) {
+  case EM_SETSEL: {
+    std::lock_guard guard(gControlLock);
+    gControls[hwnd].selectionStart = static_cast<int>(wParam);
+    gControls[hwnd].selectionEnd = static_cast<int>(lParam);
+    return 0;
+  }
+  case EM_GETSEL: {
+    std::lock_guard guard(gControlLock);
+    const ControlState& state = gControls[hwnd];
+    const int length = static_cast<int>(window->title.size());
+    const int end = state.selectionEnd < 0 ? length : std::min(state.selectionEnd, length);
+    return MAKELPARAM(static_cast<WORD>(std::min(state.selectionStart, length)), static_cast<WORD>(end));
+  }
   case WM_SETFONT: {
     std::lock_guard guard(gControlLock);
     gControls[hwnd].font = reinterpret_cast<HFONT>(wParam);
@@ -94,6 +220,18 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     }
     std::string text = window->title;
+    {
+      // Typing over a selection of the whole text replaces it.
+      std::lock_guard guard(gControlLock);
+      ControlState& state = gControls[hwnd];
+      const bool all = state.selectionStart == 0 &&
+                       (state.selectionEnd < 0 || state.selectionEnd >= static_cast<int>(text.size()));
+      if (all && !text.empty() && (wParam == 8 || wParam >= 32)) {
+        text.clear();
+        wParam = wParam == 8 ? 0 : wParam;
+      }
+      state.selectionStart = state.selectionEnd = 0;
+    }
     if (wParam == 8) {
       while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
         text.pop_back(); // the continuation bytes of the last character
@@ -125,7 +263,7 @@ std::vector<std::shared_ptr<Window>> ControlsOf(HWND parent) {
   std::vector<std::shared_ptr<Window>> out;
   for (const auto& [hwnd, window] : state.windows) {
     if (window->parent == parent && !window->destroying &&
-        (IsClass(*window, "BUTTON") || IsClass(*window, "EDIT"))) {
+        (IsClass(*window, "BUTTON") || IsClass(*window, "EDIT") || IsClass(*window, "LISTBOX"))) {
       out.push_back(window);
     }
   }
@@ -150,7 +288,7 @@ void FrameBox(HDC dc, const RECT& box, COLORREF color) {
 void EnsureSystemControlClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const char* name : {"BUTTON", "EDIT"}) {
+    for (const char* name : {"BUTTON", "EDIT", "LISTBOX"}) {
       WNDCLASSA wc{};
       wc.lpfnWndProc = &ControlProc;
       wc.lpszClassName = name;
@@ -205,6 +343,31 @@ void PaintControls(HWND hwnd) {
       FrameBox(dc, box, (control->style & BS_DEFPUSHBUTTON) != 0 ? RGB(0, 90, 200) : RGB(120, 120, 120));
       SetTextColor(dc, control->enabled ? RGB(0, 0, 0) : RGB(150, 150, 150));
       DrawTextA(dc, text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    } else if (IsClass(*control, "LISTBOX")) {
+      FillBox(dc, box, RGB(255, 255, 255));
+      FrameBox(dc, box, RGB(130, 130, 130));
+      std::vector<ListItem> items;
+      int selected = -1;
+      {
+        std::lock_guard guard(gControlLock);
+        items = gControls[control->handle].items;
+        selected = gControls[control->handle].selected;
+      }
+      for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        RECT line{box.left + 1, box.top + 1 + i * kListItemHeight, box.right - 1,
+                  box.top + 1 + (i + 1) * kListItemHeight};
+        if (line.top >= box.bottom - 1) {
+          break;
+        }
+        line.bottom = std::min(line.bottom, box.bottom - 1);
+        if (i == selected) {
+          FillBox(dc, line, RGB(0, 90, 200));
+        }
+        SetTextColor(dc, i == selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        RECT inner{line.left + 2, line.top, line.right, line.bottom};
+        std::string itemText = Utf8ToCodePage(items[static_cast<std::size_t>(i)].text);
+        DrawTextA(dc, itemText.c_str(), -1, &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      }
     } else {
       if ((control->style & WS_BORDER) != 0) {
         FillBox(dc, box, (control->style & ES_READONLY) != 0 ? RGB(248, 248, 248) : RGB(255, 255, 255));
@@ -242,8 +405,8 @@ bool AnswerWaitingWindowFromScript() {
       return false;
     }
     for (const Timer& timer : state.timers) {
-      if (timer.hwnd == top) {
-        return false; // its timers will wake it
+      if (timer.hwnd == top || timer.hwnd == nullptr) {
+        return false; // its timers, or the thread's, will wake it
       }
     }
   }
@@ -257,8 +420,17 @@ bool AnswerWaitingWindowFromScript() {
       text += control->title + "\n";
     }
   }
-  if (buttons.empty() || window == nullptr) {
+  if (window == nullptr) {
     return false;
+  }
+  if (buttons.empty()) {
+    // A dialog with nothing to press (a list to choose from) is closed: nobody will choose.
+    if (!IsClass(*window, "#32770")) {
+      return false;
+    }
+    std::fprintf(stderr, "kivo: dialog [%s] closed, nobody there to choose\n", window->title.c_str());
+    Post(top, WM_CLOSE, 0, 0);
+    return true;
   }
   for (const std::shared_ptr<Window>& button : buttons) {
     text += "[" + button->title + "] ";

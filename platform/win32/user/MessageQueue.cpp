@@ -389,6 +389,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   case WM_LBUTTONDOWN:
   case WM_LBUTTONUP:
+  case WM_LBUTTONDBLCLK:
     ForwardMouseToControl(hwnd, message, lParam);
     return 0;
   case WM_ERASEBKGND:
