@@ -6,8 +6,8 @@
 #include "framework/DemoFile.h"
 #include "framework/Dialog.h"
 #include "framework/DialogButton.h"
-#include "program/TestApp.h"
-#include "program/TestScreen.h"
+#include "program/testscreen/TestApp.h"
+#include "program/testscreen/TestScreen.h"
 
 #include <gtest/gtest.h>
 
