@@ -4,7 +4,7 @@
 // by thread group (the main thread; our own worker threads; the graphics stack's threads; SDL's
 // audio thread), and the presents, draws and updates. Without a display it starts its own Xvfb.
 //   bench_ScreenCost [--seconds=N] [benchmark options]
-#include "program/TestApp.h"
+#include "program/testscreen/TestApp.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // queue as the user's keys would be, and what the host showed (frames, message boxes).
 #pragma once
 
-#include "program/TestApp.h"
+#include "program/testscreen/TestApp.h"
 
 #include "framework/WidgetManager.h"
 #include "platform/host/headless/HeadlessHost.h"
