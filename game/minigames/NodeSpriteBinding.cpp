@@ -1,7 +1,8 @@
 #include "game/minigames/NodeSpriteBinding.h"
 
 #include "game/minigames/CSceneNode.h"
-#include "render/MemoryImage.h"
+#include "game/minigames/cObjMiniBase.h"
+#include "render/Image.h"
 #include "scene/sObj.h"
 #include "scene/sObjSprite.h"
 
@@ -57,19 +58,6 @@ Kivo::Image* ObjectImage(const sObj* object) {
   return sprite != nullptr ? sprite->image : nullptr;
 }
 
-namespace {
-
-bool OpaquePixelAt(Kivo::Image* image, int x, int y) {
-  auto* pixels = dynamic_cast<Kivo::MemoryImage*>(image);
-  if (pixels == nullptr || x < 0 || y < 0 || x >= image->GetWidth() || y >= image->GetHeight()) {
-    return false;
-  }
-  const std::uint32_t* bits = pixels->GetBits();
-  return bits != nullptr && (bits[image->GetWidth() * y + x] >> 24) != 0;
-}
-
-} // namespace
-
 bool HitTestSpriteQuad(const sObj* sprite, const sQuad& quad, int x, int y) {
   if (sprite == nullptr || !IsPointInQuad(quad, static_cast<float>(x), static_cast<float>(y))) {
     return false;
@@ -85,7 +73,7 @@ bool HitTestSpriteQuad(const sObj* sprite, const sQuad& quad, int x, int y) {
   if (x < left || x >= left + width || y < top || y >= top + height) {
     return false;
   }
-  return OpaquePixelAt(image, x - left, y - top);
+  return HitTestImage(image, sVector2{static_cast<float>(x - left), static_cast<float>(y - top)});
 }
 
 bool HitTestBoundSprite(const NodeSpriteBinding& binding, int x, int y) {
