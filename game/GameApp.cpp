@@ -6,6 +6,8 @@
 #include "game/CFade.h"
 #include "game/CLoadingMenuGame.h"
 #include "game/CMainMenu.h"
+#include "game/CMapMenu.h"
+#include "game/CMenuDialogs.h"
 #include "game/CMenuWin.h"
 #include "game/CSplashMenu.h"
 #include "platform/win32/user/TextEncoding.h"
@@ -306,6 +308,12 @@ void GameApp::SwitchScreen(int type, int indexToDelete, int param) {
       break;
     case kScreenWin:
       created = new CMenuWin("mnWin");
+      break;
+    case kScreenMap:
+      created = new CMapMenu("mnMapMenu");
+      break;
+    case kScreenStory:
+      created = new CMenuDialogs("mnDialogs");
       break;
     case kScreenLevel:
       if (CreateLevelScreen()) {
