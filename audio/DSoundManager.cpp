@@ -1,6 +1,7 @@
 #include "audio/DSoundManager.h"
 
 #include "audio/DSoundInstance.h"
+#include "audio/FmodInstance.h"
 #include "framework/FileUtils.h"
 #include "framework/PathUtils.h"
 #include "framework/SystemInfo.h"
@@ -60,14 +61,10 @@ DSoundManager::DSoundManager(HWND window, bool useFmod) : mUseFmod(useFmod) {
     return;
   }
   if (mUseFmod) {
-    // The FMOD library is not among this platform's modules, so the use-FMOD road ends here as it
-    // does wherever the library is missing.
-    HMODULE fmod = LoadLibraryA("fmod.dll");
-    if (fmod == nullptr) {
-      MessageBoxA(nullptr, "Can't find fmod.dll.", "Error", MB_ICONERROR);
-      std::exit(1);
-    }
-    FreeLibrary(fmod);
+    AcquireFmodInstance();
+    gFmod->FSOUND_SetHWND(window);
+    gFmod->FSOUND_SetBufferSize(200);
+    gFmod->FSOUND_Init(44100, 64, 2);
   }
   if (FAILED(mDirectSound->SetCooperativeLevel(window, DSSCL_PRIORITY))) {
     mDirectSound->SetCooperativeLevel(window, DSSCL_NORMAL);
@@ -102,8 +99,14 @@ DSoundManager::~DSoundManager() {
     mPrimaryBuffer = nullptr;
   }
   if (mDirectSound != nullptr) {
+    if (mUseFmod) {
+      gFmod->FSOUND_Close();
+    }
     mDirectSound->Release();
     mDirectSound = nullptr;
+    if (mUseFmod) {
+      ReleaseFmodInstance();
+    }
   }
 }
 

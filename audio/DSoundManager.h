@@ -1,5 +1,6 @@
 // The sound manager on DirectSound: 256 slots of decoded sounds in static buffers, 32 channels of
-// playing instances, and the decoders that fill a slot from WAV, Ogg Vorbis and AU files.
+// playing instances, and the decoders that fill a slot from WAV, Ogg Vorbis, AU and (with the
+// second music library) MP3 files.
 #pragma once
 
 #include "audio/SoundManager.h"
@@ -21,9 +22,12 @@ LONG VolumeToDecibels(double volume);
 // The last-write time of a plain file (never a pack entry); false and zero when it cannot be read.
 bool GetFileWriteTime(const std::string& path, FILETIME* time);
 
-// The key that scrambles the PCM bytes of cache files. Obfuscation only: the reader takes the key
-// from the file, so any value reads back.
-constexpr std::uint8_t kSoundCacheKey = 0x5A;
+// The key that scrambles the PCM bytes of cache files that are written from now on; a setting,
+// 0x5A unless changed. Obfuscation only: the reader takes the key from the file, so any value
+// reads back.
+constexpr std::uint8_t kDefaultSoundCacheKey = 0x5A;
+std::uint8_t GetSoundCacheKey();
+void SetSoundCacheKey(std::uint8_t key);
 
 // The longest decoded sound a slot accepts, so a damaged size field cannot ask for any amount.
 constexpr std::uint32_t kMaxSoundBytes = 64u * 1024u * 1024u;

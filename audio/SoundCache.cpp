@@ -2,6 +2,7 @@
 // whose "xor " chunk holds the key that scrambles the PCM bytes.
 #include "audio/DSoundManager.h"
 
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -23,21 +24,28 @@ void PutTag(std::vector<std::uint8_t>& out, const char* tag) {
   out.insert(out.end(), tag, tag + 4);
 }
 
+std::atomic<std::uint8_t> gSoundCacheKey{kDefaultSoundCacheKey};
+
 } // namespace
 
+std::uint8_t GetSoundCacheKey() {
+  return gSoundCacheKey.load();
+}
+
+void SetSoundCacheKey(std::uint8_t key) {
+  gSoundCacheKey.store(key);
+}
+
+// Read from the folder entry: opening the source could block on a FIFO or a device.
 bool GetFileWriteTime(const std::string& path, FILETIME* time) {
   *time = FILETIME{};
-  HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;
   }
-  BOOL ok = GetFileTime(file, nullptr, nullptr, time);
-  CloseHandle(file);
-  if (!ok) {
-    *time = FILETIME{};
-  }
-  return ok != FALSE;
+  *time = data.ftLastWriteTime;
+  return true;
 }
 
 bool DSoundManager::WriteCachedWav(const std::string& cachePath, unsigned id, const std::string& sourcePath) {
@@ -90,11 +98,12 @@ bool DSoundManager::WriteCachedWav(const std::string& cachePath, unsigned id, co
   PutU32(header, sourceTime.dwHighDateTime);
   PutTag(header, "xor ");
   PutU32(header, 1);
-  header.push_back(kSoundCacheKey);
+  const std::uint8_t key = GetSoundCacheKey();
+  header.push_back(key);
   PutTag(header, "data");
   PutU32(header, size);
   for (std::uint8_t& byte : pcm) {
-    byte ^= kSoundCacheKey;
+    byte ^= key;
   }
 
   std::FILE* out = KivoFileOpen(cachePath.c_str(), "wb");

@@ -6,6 +6,25 @@
 
 namespace Kivo {
 
+namespace {
+
+// A printable id and a size that fits in the file.
+bool LooksLikeChunkId(SoundFile& file, std::uint64_t position) {
+  char id[4];
+  std::uint32_t size = 0;
+  if (!file.Seek(position) || !file.ReadExact(id, 4) || !file.ReadU32(size)) {
+    return false;
+  }
+  for (char c : id) {
+    if (c < 0x20 || c > 0x7E) {
+      return false;
+    }
+  }
+  return position + 8 + size <= file.Size();
+}
+
+} // namespace
+
 bool DSoundManager::LoadWavFile(unsigned id, const std::string& path) {
   if (id >= kSlotCount) {
     return false;
@@ -48,9 +67,7 @@ bool DSoundManager::LoadWavFile(unsigned id, const std::string& path) {
       if (!file.ReadU16(length)) {
         return false;
       }
-      if (length > 255) {
-        length = 255;
-      }
+      // The whole name, as the cache writer stores it.
       std::string source(length, '\0');
       std::uint32_t low = 0, high = 0;
       if (!file.ReadExact(source.data(), length) || !file.ReadU32(low) || !file.ReadU32(high)) {
@@ -94,8 +111,14 @@ bool DSoundManager::LoadWavFile(unsigned id, const std::string& path) {
       StoreSlot(id, buffer, chunkSize);
       return true;
     }
-    // Chunks are not padded to even sizes.
-    if (!file.Seek(start + chunkSize)) {
+    std::uint64_t next = start + chunkSize;
+    // RIFF pads an odd-sized chunk with one byte, which some writers leave out: the pad is there
+    // when the next chunk id starts one byte later, or when it is the last byte of the file.
+    if ((chunkSize & 1u) != 0 && next < file.Size() &&
+        (next + 1 == file.Size() || (!LooksLikeChunkId(file, next) && LooksLikeChunkId(file, next + 1)))) {
+      ++next;
+    }
+    if (!file.Seek(next)) {
       return false;
     }
   }

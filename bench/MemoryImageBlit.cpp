@@ -1,15 +1,25 @@
-// The memory image's software blits beside SDL2's surface blits on the same pixels, with the
-// ratio of each pair printed at the end (ours / SDL's time: below 1 means ours is faster).
+// The memory image's software blits beside peers doing the same work on the same pixels: SDL2's
+// surface blits for the plain and additive blits and for the nearest-pixel stretch, pixman's
+// bilinear scaling for the filtered stretch. Each pair runs in short slices taken in turn, so the
+// machine's noise falls on both alike; the ratio printed is the median of the slices' ratios of
+// ours to the peer's speed (above 1 means ours is faster).
+//
+// usage: bench_MemoryImageBlit [--seconds S] (per pair; default 2)
 #include "render/Color.h"
 #include "render/MemoryImage.h"
 #include "render/Rect.h"
 
-#include <benchmark/benchmark.h>
 #include <SDL.h>
+#if defined(KIVO_HAVE_PIXMAN)
+#include <pixman.h>
+#endif
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,106 +91,159 @@ int PositionY(std::int64_t i) {
   return static_cast<int>((i * 61) % (kTargetHeight - kStretchSize));
 }
 
-void OursBlit(benchmark::State& state, int mode) {
-  auto sprite = MakeImage(Data().sprite, kSourceSize, kSourceSize);
-  auto target = MakeImage(Data().target, kTargetWidth, kTargetHeight);
-  const Kivo::Rect source(0, 0, kSourceSize, kSourceSize);
-  std::int64_t i = 0;
-  for (auto _ : state) {
-    target->Blit(sprite.get(), PositionX(i), PositionY(i), source, Kivo::Color::White, mode);
-    ++i;
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kSourceSize * kSourceSize);
-}
+// One operation; `i` moves the destination so that runs touch different target memory.
+using Operation = std::function<void(std::int64_t i)>;
 
-void SdlBlit(benchmark::State& state, SDL_BlendMode mode) {
-  SDL_Surface* sprite = MakeSurface(Data().sprite, kSourceSize, kSourceSize);
-  SDL_Surface* target = MakeSurface(Data().target, kTargetWidth, kTargetHeight);
-  SDL_SetSurfaceBlendMode(sprite, mode);
-  std::int64_t i = 0;
-  for (auto _ : state) {
-    SDL_Rect dest{PositionX(i), PositionY(i), kSourceSize, kSourceSize};
-    SDL_BlitSurface(sprite, nullptr, target, &dest);
-    ++i;
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kSourceSize * kSourceSize);
-  SDL_FreeSurface(sprite);
-  SDL_FreeSurface(target);
-}
-
-void OursStretch(benchmark::State& state, bool fast) {
-  auto sprite = MakeImage(Data().sprite, kSourceSize, kSourceSize);
-  auto target = MakeImage(Data().target, kTargetWidth, kTargetHeight);
-  const Kivo::Rect source(0, 0, kSourceSize, kSourceSize);
-  const Kivo::Rect clip(0, 0, kTargetWidth, kTargetHeight);
-  std::int64_t i = 0;
-  for (auto _ : state) {
-    Kivo::Rect dest(PositionX(i), PositionY(i), kStretchSize, kStretchSize);
-    target->BlitStretched(sprite.get(), dest, source, clip, Kivo::Color::White, 0, fast);
-    ++i;
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kStretchSize * kStretchSize);
-}
-
-void SdlStretch(benchmark::State& state) {
-  SDL_Surface* sprite = MakeSurface(Data().sprite, kSourceSize, kSourceSize);
-  SDL_Surface* target = MakeSurface(Data().target, kTargetWidth, kTargetHeight);
-  SDL_SetSurfaceBlendMode(sprite, SDL_BLENDMODE_BLEND);
-  std::int64_t i = 0;
-  for (auto _ : state) {
-    SDL_Rect dest{PositionX(i), PositionY(i), kStretchSize, kStretchSize};
-    SDL_BlitScaled(sprite, nullptr, target, &dest);
-    ++i;
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kStretchSize * kStretchSize);
-  SDL_FreeSurface(sprite);
-  SDL_FreeSurface(target);
-}
-
-// Keeps each run's time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
+struct Contestant {
+  std::string name;
+  std::function<Operation()> make; // set-up outside the timed slices
 };
+
+Contestant OursBlit(int mode) {
+  return {mode == 0 ? "ours: blit, normal" : "ours: blit, additive", [mode] {
+            auto sprite =
+                std::shared_ptr<Kivo::MemoryImage>(MakeImage(Data().sprite, kSourceSize, kSourceSize));
+            auto target =
+                std::shared_ptr<Kivo::MemoryImage>(MakeImage(Data().target, kTargetWidth, kTargetHeight));
+            return Operation([sprite, target, mode](std::int64_t i) {
+              target->Blit(sprite.get(), PositionX(i), PositionY(i),
+                           Kivo::Rect(0, 0, kSourceSize, kSourceSize), Kivo::Color::White, mode);
+            });
+          }};
+}
+
+Contestant OursStretch(bool fast) {
+  return {fast ? "ours: stretch, nearest" : "ours: stretch, filtered", [fast] {
+            auto sprite =
+                std::shared_ptr<Kivo::MemoryImage>(MakeImage(Data().sprite, kSourceSize, kSourceSize));
+            auto target =
+                std::shared_ptr<Kivo::MemoryImage>(MakeImage(Data().target, kTargetWidth, kTargetHeight));
+            return Operation([sprite, target, fast](std::int64_t i) {
+              target->BlitStretched(
+                  sprite.get(), Kivo::Rect(PositionX(i), PositionY(i), kStretchSize, kStretchSize),
+                  Kivo::Rect(0, 0, kSourceSize, kSourceSize), Kivo::Rect(0, 0, kTargetWidth, kTargetHeight),
+                  Kivo::Color::White, 0, fast);
+            });
+          }};
+}
+
+std::shared_ptr<SDL_Surface> Surface(const std::vector<std::uint32_t>& pixels, int w, int h) {
+  return std::shared_ptr<SDL_Surface>(MakeSurface(pixels, w, h), SDL_FreeSurface);
+}
+
+Contestant SdlBlit(SDL_BlendMode mode) {
+  return {mode == SDL_BLENDMODE_BLEND ? "SDL2: BlitSurface, blend" : "SDL2: BlitSurface, add", [mode] {
+            auto sprite = Surface(Data().sprite, kSourceSize, kSourceSize);
+            auto target = Surface(Data().target, kTargetWidth, kTargetHeight);
+            SDL_SetSurfaceBlendMode(sprite.get(), mode);
+            return Operation([sprite, target](std::int64_t i) {
+              SDL_Rect dest{PositionX(i), PositionY(i), kSourceSize, kSourceSize};
+              SDL_BlitSurface(sprite.get(), nullptr, target.get(), &dest);
+            });
+          }};
+}
+
+Contestant SdlStretch() {
+  return {"SDL2: BlitScaled, blend", [] {
+            auto sprite = Surface(Data().sprite, kSourceSize, kSourceSize);
+            auto target = Surface(Data().target, kTargetWidth, kTargetHeight);
+            SDL_SetSurfaceBlendMode(sprite.get(), SDL_BLENDMODE_BLEND);
+            return Operation([sprite, target](std::int64_t i) {
+              SDL_Rect dest{PositionX(i), PositionY(i), kStretchSize, kStretchSize};
+              SDL_BlitScaled(sprite.get(), nullptr, target.get(), &dest);
+            });
+          }};
+}
+
+#if defined(KIVO_HAVE_PIXMAN)
+// pixman blends premultiplied pixels: the same picture, premultiplied, scaled with bilinear
+// filtering and composited over the target.
+Contestant PixmanStretch() {
+  return {"pixman: bilinear, over", [] {
+            auto premultiplied = std::make_shared<std::vector<std::uint32_t>>(Data().sprite);
+            for (std::uint32_t& p : *premultiplied) {
+              const std::uint32_t a = p >> 24;
+              auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+              p = a << 24 | mul(p >> 16 & 255) << 16 | mul(p >> 8 & 255) << 8 | mul(p & 255);
+            }
+            auto targetPixels = std::make_shared<std::vector<std::uint32_t>>(Data().target);
+            std::shared_ptr<pixman_image_t> sprite(
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, kSourceSize, kSourceSize, premultiplied->data(),
+                                         kSourceSize * 4),
+                pixman_image_unref);
+            std::shared_ptr<pixman_image_t> target(
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, kTargetWidth, kTargetHeight, targetPixels->data(),
+                                         kTargetWidth * 4),
+                pixman_image_unref);
+            pixman_transform_t scale;
+            pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(kSourceSize) / kStretchSize),
+                                        pixman_double_to_fixed(double(kSourceSize) / kStretchSize));
+            pixman_image_set_transform(sprite.get(), &scale);
+            pixman_image_set_filter(sprite.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            pixman_image_set_repeat(sprite.get(), PIXMAN_REPEAT_PAD);
+            return Operation([sprite, target, premultiplied, targetPixels](std::int64_t i) {
+              pixman_image_composite32(PIXMAN_OP_OVER, sprite.get(), nullptr, target.get(), 0, 0, 0, 0,
+                                       PositionX(i), PositionY(i), kStretchSize, kStretchSize);
+            });
+          }};
+}
+#endif
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Operations per second over a slice.
+double Slice(const Operation& op, std::int64_t& i, double seconds) {
+  const double start = Now();
+  std::int64_t n = 0;
+  double elapsed = 0;
+  do {
+    op(i++);
+    ++n;
+    elapsed = Now() - start;
+  } while (elapsed < seconds);
+  return static_cast<double>(n) / elapsed;
+}
+
+void RunPair(const Contestant& ours, const Contestant& peer, double seconds) {
+  const Operation a = ours.make();
+  const Operation b = peer.make();
+  constexpr double kSlice = 0.05;
+  std::int64_t ia = 0, ib = 0;
+  std::vector<double> ratios;
+  double rateA = 0, rateB = 0;
+  for (int round = 0; round < std::max(1, static_cast<int>(seconds / (2 * kSlice))); ++round) {
+    const double ra = Slice(a, ia, kSlice);
+    const double rb = Slice(b, ib, kSlice);
+    rateA += ra;
+    rateB += rb;
+    ratios.push_back(ra / rb);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double n = static_cast<double>(ratios.size());
+  std::printf("  %-24s %9.0f/s   %-24s %9.0f/s   ratio %.2f\n", ours.name.c_str(), rateA / n,
+              peer.name.c_str(), rateB / n, ratios[ratios.size() / 2]);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("Ours/Blit/Normal", OursBlit, 0);
-  benchmark::RegisterBenchmark("SDL/BlitSurface/Blend", SdlBlit, SDL_BLENDMODE_BLEND);
-  benchmark::RegisterBenchmark("Ours/Blit/Additive", OursBlit, 1);
-  benchmark::RegisterBenchmark("SDL/BlitSurface/Add", SdlBlit, SDL_BLENDMODE_ADD);
-  benchmark::RegisterBenchmark("Ours/Stretch/Fast", OursStretch, true);
-  benchmark::RegisterBenchmark("Ours/Stretch/Filtered", OursStretch, false);
-  benchmark::RegisterBenchmark("SDL/BlitScaled/Blend", SdlStretch);
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][2] = {{"Ours/Blit/Normal", "SDL/BlitSurface/Blend"},
-                            {"Ours/Blit/Additive", "SDL/BlitSurface/Add"},
-                            {"Ours/Stretch/Fast", "SDL/BlitScaled/Blend"},
-                            {"Ours/Stretch/Filtered", "SDL/BlitScaled/Blend"}};
-  std::printf("\nratio (ours / SDL time; below 1 is faster), %dx%d picture onto %dx%d:\n", kSourceSize,
-              kSourceSize, kTargetWidth, kTargetHeight);
-  for (const auto& pair : pairs) {
-    auto ours = reporter.times.find(pair[0]);
-    auto theirs = reporter.times.find(pair[1]);
-    if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0) {
-      std::printf("%-24s vs %-24s %.2f\n", pair[0], pair[1], ours->second / theirs->second);
+  double seconds = 2.0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--seconds") == 0) {
+      seconds = std::atof(argv[i + 1]);
     }
   }
-  benchmark::Shutdown();
+  std::printf("A %dx%d picture onto a %dx%d target (stretches to %dx%d); ratio = our speed / the peer's:\n",
+              kSourceSize, kSourceSize, kTargetWidth, kTargetHeight, kStretchSize, kStretchSize);
+  RunPair(OursBlit(0), SdlBlit(SDL_BLENDMODE_BLEND), seconds);
+  RunPair(OursBlit(1), SdlBlit(SDL_BLENDMODE_ADD), seconds);
+  RunPair(OursStretch(true), SdlStretch(), seconds);
+#if defined(KIVO_HAVE_PIXMAN)
+  RunPair(OursStretch(false), PixmanStretch(), seconds);
+#else
+  std::printf("  pixman missing: the filtered stretch has no peer\n");
+#endif
   return 0;
 }

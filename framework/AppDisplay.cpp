@@ -108,6 +108,7 @@ void KivoAppBase::PresentScreen(const Rect* clip) {
   if (drawingFrame || quitting || idleFrozen || display == nullptr) {
     return;
   }
+  const bool was3D = display->mIs3D;
   if (display->Redraw(clip)) {
     if (displayLost) {
       displayLost = false;
@@ -118,6 +119,11 @@ void KivoAppBase::PresentScreen(const Rect* clip) {
   }
   D3DRenderTargetLost = false;
   displayLost = true;
+  if (was3D && !display->mIs3D) {
+    // Direct3D failed during the frame: the display is rebuilt in software and stays so.
+    wanted3D = false;
+    threeDChangedThisSession = true;
+  }
   WINDOWPLACEMENT placement{};
   placement.length = sizeof(placement);
   GetWindowPlacement(hwnd, &placement);

@@ -4,6 +4,7 @@
 #include "audio/MusicInterface.h"
 #include "audio/SoundManager.h"
 #include "framework/Common.h"
+#include "framework/DeveloperOverlay.h"
 #include "framework/Dialog.h"
 #include "framework/WidgetManager.h"
 #include "render/SharedImage.h"
@@ -81,6 +82,7 @@ KivoAppBase::~KivoAppBase() {
 
   DeleteSharedImages();
 
+  developerOverlay.reset();
   DestroyDisplay();
   delete musicInterface;
   musicInterface = nullptr;

@@ -33,6 +33,7 @@ class Image;
 class MemoryImage;
 class SharedImageEntry;
 class SharedImageHandle;
+class DeveloperOverlay;
 
 // The window procedure of the main and the hidden window.
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -134,8 +135,8 @@ public:
   virtual std::map<std::string, std::string> GetCrashFormFields() { return {}; }
   virtual bool MayRestoreWindow() { return !windowDisabled; }
   virtual bool InterceptKeyDown(int, bool, bool) { return false; }
-  virtual bool FilterSystemChar(int) { return false; }
-  virtual bool HandleDeveloperKey(int) { return false; }
+  virtual bool FilterSystemChar(int character);
+  virtual bool HandleDeveloperKey(int key);
   virtual bool DrawFrame();
   virtual void PresentScreen(const Rect* clip);
   virtual void OnBeforeLoadSettings() {}
@@ -241,6 +242,11 @@ public:
   double updateSpeed = 1.0;
   double musicVolume = 0.85;
   double sfxVolume = 0.85;
+  // Set by a program before InitApp: no sound effects (a silent sound manager), no music (the
+  // silent music interface), or the second music library, which also decodes MP3 sound effects.
+  bool noSound = false;
+  bool noMusic = false;
+  bool useFmod = false;
   bool customCursorsEnabled = false;
   bool waitForVSync = false;
   bool enforceSingleInstance = true;
@@ -342,6 +348,21 @@ public:
   DWORD lastTimerTick = 0;
   DWORD timerRunStart = 0;
   bool developerKeysEnabled = false;
+
+  // Developer overlays and picture tools (behind the developer keys).
+  bool overlayVisible = false;
+  int overlayKind = 0; // 0 frames per second, 1 mouse position
+  std::unique_ptr<DeveloperOverlay> developerOverlay;
+  void DrawFpsOverlay();
+  void DrawMouseOverlay(int x, int y);
+  void DrawDemoClockOverlay();
+  void ShowVideoStats();
+  // Before the widgets are drawn, and after them into the screen image, on every drawn frame.
+  void RefreshDeveloperOverlays();
+  void DrawDeveloperOverlays();
+  // The drawn frame as the next numbered PNG; every live image into an HTML page with its pictures.
+  void SaveScreenshot();
+  void WriteImageDump();
   bool demoClosing = false;
 
   // Demo playback fields; recording and playback set them.
@@ -408,6 +429,11 @@ public:
   bool threeDChangedThisSession = false;
 
 protected:
+  // The sound manager InitApp makes for the main window, as the no-sound and second-library
+  // options ask.
+  SoundManager* CreateSoundManager(HWND window);
+
+protected:
   // The wanted cursor position of the cursor thread (demo playback replaces it).
   virtual POINT CursorThreadWantedPosition();
 
@@ -439,7 +465,6 @@ private:
   void CreateCustomCursors();
   void HandleDemoPlaybackKey(int) {}
   bool MountPackFile(const std::string& fileName);
-  SoundManager* CreateSoundManager(HWND window);
   // Decodes an image file into 32-bit pixels; false when it cannot.
   bool DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits, int* imageWidth,
                        int* imageHeight);

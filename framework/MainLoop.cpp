@@ -265,6 +265,7 @@ bool KivoAppBase::DrawFrame() {
     updatedSinceDraw = false;
     return false;
   }
+  RefreshDeveloperOverlays();
   DWORD now = timeGetTime();
   if (now - lastIdleCheck > 1000) {
     lastIdleCheck = now;
@@ -288,6 +289,7 @@ bool KivoAppBase::DrawFrame() {
   }
   ++drawCount;
   drawTime += static_cast<int>(timeGetTime() - now);
+  DrawDeveloperOverlays();
 
   if (waitForVSync && isWindowedNow) {
     DWORD period = static_cast<DWORD>(DisplayRefreshPeriod());

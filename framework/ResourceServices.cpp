@@ -16,7 +16,7 @@ bool KivoAppBase::MountPackFile(const std::string& fileName) {
 }
 
 SoundManager* KivoAppBase::CreateSoundManager(HWND window) {
-  return new DSoundManager(window, false);
+  return new DSoundManager(noSound ? nullptr : window, useFmod);
 }
 
 bool KivoAppBase::DecodeImageFile(const std::string& fileName, std::vector<std::uint32_t>* bits,

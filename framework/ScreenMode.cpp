@@ -81,6 +81,9 @@ int KivoAppBase::ReinitDisplay() {
   if (result != DDInterface::RESULT_OK) {
     return result;
   }
+  // A stored choice or the hardware test may have decided for the display; a later re-creation
+  // asks for what it runs now.
+  wanted3D = display->mIs3D;
   DDImage* screen = display->GetScreenImage();
   int imageWidth = screen != nullptr ? screen->mWidth : width;
   int imageHeight = screen != nullptr ? screen->mHeight : height;

@@ -2,12 +2,19 @@
 #include "framework/KivoAppBase.h"
 
 #include "audio/BassMusicInterface.h"
+#include "audio/FModMusicInterface.h"
 #include "audio/MusicInterface.h"
 #include "resources/ImageLib.h"
 
 namespace Kivo {
 
 MusicInterface* KivoAppBase::ChooseMusicInterface(HWND) {
+  if (noMusic) {
+    return new MusicInterface();
+  }
+  if (useFmod) {
+    return new FModMusicInterface();
+  }
   // Music plays for the hidden window, whichever window asks.
   return new BassMusicInterface(invisibleWindow);
 }

@@ -145,7 +145,7 @@ void CBaseDialog::OnButtonPressed(std::string buttonName) {
   if (!pressedName.empty()) {
     return;
   }
-  gGameApp->PlaySound(SoundById(Kivo::kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   pressedName = buttonName;
   fader.Start(&scene, this, false, dimAlpha);
 }

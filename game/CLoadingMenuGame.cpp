@@ -28,7 +28,7 @@ void CLoadingMenuGame::OnMouseDownCode(int, int, int) {
   if (gLoadingState != 2) {
     return;
   }
-  gGameApp->PlaySound(SoundById(kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   gGameApp->FadeToScreen(kScreenMainMenu, kScreenLoading, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "scene/sMatrix4.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -16,9 +17,6 @@ namespace Kivo {
 
 class CBaseMenu;
 class CFade;
-
-inline constexpr ResourceId kSoundBtnClk = 6;
-inline constexpr ResourceId kSoundApplause = 52;
 
 enum ScreenType : int {
   kScreenLoading = 1,
@@ -40,6 +38,8 @@ public:
   sMatrix4 projectionMatrix;
   sMatrix4 worldMatrix;
   sMatrix4 viewMatrix;
+  // A data file was missing or damaged; the program ends with code 1.
+  std::atomic<bool> startFailed{false};
 
   GameApp();
   ~GameApp() override;
@@ -67,10 +67,5 @@ public:
   using LevelMaker = std::function<CBaseMenu*(GameApp&, const std::string& layoutName)>;
   static void RegisterLevelScreen(LevelMaker maker);
 };
-
-// Binds the six fonts of the group "Loading" and the 47 sounds of the group "Game"; false at the
-// first one missing, whose name the resource manager's error then gives.
-bool BindLoadingResources(ResourceManager* manager);
-bool BindGameResources(ResourceManager* manager);
 
 } // namespace Kivo

@@ -1,76 +1,34 @@
 #include "game/ResourceIds.h"
 
+#include "resources/ResourceManager.h"
+
+#include <algorithm>
 #include <array>
 #include <map>
+#include <vector>
+
+#define KIVO_DEFINE_FONT_SLOT(name) Kivo::Font* name = nullptr;
+#define KIVO_DEFINE_SOUND_SLOT(name) int name = -1;
+KIVO_FONT_RESOURCE_IDS(KIVO_DEFINE_FONT_SLOT)
+KIVO_SOUND_RESOURCE_IDS(KIVO_DEFINE_SOUND_SLOT)
+#undef KIVO_DEFINE_FONT_SLOT
+#undef KIVO_DEFINE_SOUND_SLOT
 
 namespace {
 
+#define KIVO_RESOURCE_ID_NAME(name) #name,
 constexpr std::array<const char*, kNoResourceId> kNames = {
-    "FONT_GENERAL",
-    "FONT_GENERAL_BLACK",
-    "FONT_STAGE",
-    "FONT_TUTORIAL",
-    "FONT_TEXT",
-    "FONT_SMALL",
-    "SOUND_BTN_CLK",
-    "SOUND_CHPOK",
-    "SOUND_DEFEAT",
-    "SOUND_FIND",
-    "SOUND_LEVELUP",
-    "SOUND_MISS",
-    "SOUND_TIMEUP",
-    "SOUND_TIP_FULL",
-    "SOUND_TIP_USE",
-    "SOUND_CARD_FLIP",
-    "SOUND_COLLECTED",
-    "SOUND_CLOCK",
-    "SOUND_ELECTRIC_RAZR",
-    "SOUND_ENERGY_UP",
-    "SOUND_SPRING",
-    "SOUND_GOOD_OBJECT",
-    "SOUND_OUT_SCREEN",
-    "SOUND_CHELK_SEIF",
-    "SOUND_RUCHKA_SEIF",
-    "SOUND_AKVA_HOR",
-    "SOUND_AKVA_VERT",
-    "SOUND_AKVA_CHUPA",
-    "SOUND_AKVA_BURBULATOR",
-    "SOUND_DUSK",
-    "SOUND_QUEST_UNI",
-    "SOUND_QUEST_LOOSE",
-    "SOUND_QUEST_VASA_CAPUT",
-    "SOUND_QUEST_DOOR",
-    "SOUND_QUES_VENTIL",
-    "SOUND_QUEST_WOOD_WHEEL",
-    "SOUND_QUEST_GAZPLITA",
-    "SOUND_EXPLOSION",
-    "SOUND_QUEST_KETTLER",
-    "SOUND_QUEST_BURBULAT",
-    "SOUND_QUEST_VENTILATOR",
-    "SOUND_WHEIGHT",
-    "SOUND_KONVEER",
-    "SOUND_QUEST_STONE",
-    "SOUND_QUEST_CANNON",
-    "SOUND_FONTAIN",
-    "SOUND_QUEST_PLITA",
-    "SOUND_KAMIN",
-    "SOUND_WATERFALL",
-    "SOUND_NATURE",
-    "SOUND_FISH",
-    "SOUND_ROCKET_TRESK",
-    "SOUND_APPLAUSE",
-};
+    KIVO_FONT_RESOURCE_IDS(KIVO_RESOURCE_ID_NAME) KIVO_SOUND_RESOURCE_IDS(KIVO_RESOURCE_ID_NAME)};
+#undef KIVO_RESOURCE_ID_NAME
 
-std::array<Kivo::Font*, kLastFontId + 1> gFontSlots{};
+#define KIVO_RESOURCE_SLOT_ADDRESS(name) &name,
+const std::array<Kivo::Font**, kLastFontId + 1> kFontSlots = {
+    KIVO_FONT_RESOURCE_IDS(KIVO_RESOURCE_SLOT_ADDRESS)};
+const std::array<int*, kLastSoundId - kFirstSoundId + 1> kSoundSlots = {
+    KIVO_SOUND_RESOURCE_IDS(KIVO_RESOURCE_SLOT_ADDRESS)};
+#undef KIVO_RESOURCE_SLOT_ADDRESS
 
-std::array<int, kLastSoundId + 1>& SoundSlots() {
-  static std::array<int, kLastSoundId + 1> slots = [] {
-    std::array<int, kLastSoundId + 1> s{};
-    s.fill(-1);
-    return s;
-  }();
-  return slots;
-}
+static_assert(kNames.size() == kNoResourceId, "53 identifiers");
 
 bool IsFont(ResourceId id) {
   return id >= kFirstFontId && id <= kLastFontId;
@@ -90,6 +48,7 @@ std::string ResourceIdName(ResourceId id) {
 }
 
 ResourceId ResourceIdByName(const std::string& name) {
+  // Built on the first lookup, which the main thread makes while it loads the first scenes.
   static const std::map<std::string, ResourceId> byName = [] {
     std::map<std::string, ResourceId> map;
     for (ResourceId id = 0; id < kNoResourceId; ++id) {
@@ -101,22 +60,56 @@ ResourceId ResourceIdByName(const std::string& name) {
   return found == byName.end() ? kNoResourceId : found->second;
 }
 
+ResourceSlot ResourceById(ResourceId id) {
+  return ResourceSlot{FontById(id), SoundById(id)};
+}
+
 Kivo::Font* FontById(ResourceId id) {
-  return IsFont(id) ? gFontSlots[static_cast<std::size_t>(id)] : nullptr;
+  return IsFont(id) ? *kFontSlots[static_cast<std::size_t>(id)] : nullptr;
 }
 
 int SoundById(ResourceId id) {
-  return IsSound(id) ? SoundSlots()[static_cast<std::size_t>(id)] : -1;
+  return IsSound(id) ? *kSoundSlots[static_cast<std::size_t>(id - kFirstSoundId)] : -1;
 }
 
 void BindFontId(ResourceId id, Kivo::Font* font) {
   if (IsFont(id)) {
-    gFontSlots[static_cast<std::size_t>(id)] = font;
+    *kFontSlots[static_cast<std::size_t>(id)] = font;
   }
 }
 
 void BindSoundId(ResourceId id, int sound) {
   if (IsSound(id)) {
-    SoundSlots()[static_cast<std::size_t>(id)] = sound;
+    *kSoundSlots[static_cast<std::size_t>(id - kFirstSoundId)] = sound;
   }
+}
+
+bool BindLoadingResources(Kivo::ResourceManager* manager) {
+  static const ResourceId kOrder[] = {ResId::FONT_GENERAL, ResId::FONT_GENERAL_BLACK, ResId::FONT_SMALL,
+                                      ResId::FONT_STAGE,   ResId::FONT_TEXT,          ResId::FONT_TUTORIAL};
+  try {
+    for (ResourceId id : kOrder) {
+      BindFontId(id, manager->GetFontOrThrow(ResourceIdName(id)));
+    }
+  } catch (const Kivo::ResourceManagerException&) {
+    return false;
+  }
+  return true;
+}
+
+bool BindGameResources(Kivo::ResourceManager* manager) {
+  std::vector<ResourceId> order;
+  for (ResourceId id = kFirstSoundId; id <= kLastSoundId; ++id) {
+    order.push_back(id);
+  }
+  std::sort(order.begin(), order.end(),
+            [](ResourceId a, ResourceId b) { return ResourceIdName(a) < ResourceIdName(b); });
+  try {
+    for (ResourceId id : order) {
+      BindSoundId(id, manager->GetSoundOrThrow(ResourceIdName(id)));
+    }
+  } catch (const Kivo::ResourceManagerException&) {
+    return false;
+  }
+  return true;
 }

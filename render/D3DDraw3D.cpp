@@ -3,6 +3,8 @@
 #include "render/MemoryImage.h"
 #include "render/TextureTiles.h"
 
+#include <algorithm>
+
 namespace Kivo {
 
 void D3DInterface::DrawStrip(ListKind kind, MemoryImage* image, const Vertex3D* strip, int triangleCount,
@@ -106,6 +108,20 @@ void D3DInterface::End3DTransforms() {
   mDevice->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &mSavedProjection);
   mDevice->SetTransform(D3DTRANSFORMSTATE_VIEW, &mSavedView);
   mDevice->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+}
+
+void D3DInterface::SetScissor(const Rect* clip) {
+  if (mDevice == nullptr) {
+    return;
+  }
+  if (clip == nullptr) {
+    mDevice->SetRenderState(D3DRENDERSTATE_SCISSORTESTENABLE, FALSE);
+    return;
+  }
+  const RECT r{clip->mX, clip->mY, clip->mX + std::max(clip->mWidth, 0),
+               clip->mY + std::max(clip->mHeight, 0)};
+  mDevice->SetScissorRect(&r);
+  mDevice->SetRenderState(D3DRENDERSTATE_SCISSORTESTENABLE, TRUE);
 }
 
 void D3DInterface::FillRect3D(const Rect& rect, const Color& color, int drawMode) {

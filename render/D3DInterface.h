@@ -149,6 +149,8 @@ public:
   void Begin3DTransforms(const D3DMATRIX& world, const D3DMATRIX& projection, const D3DMATRIX& view);
   void End3DTransforms();
   void FillRect3D(const Rect& rect, const Color& color, int drawMode);
+  // Limits the 3D-only drawing to the drawing context's clip rectangle; null lifts the limit.
+  void SetScissor(const Rect* clip);
 
 private:
   enum class ListKind { Plain, Wrapped, Dual };

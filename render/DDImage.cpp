@@ -40,6 +40,10 @@ DDImage::~DDImage() {
     mSurface = nullptr;
   }
   if (mDisplay != nullptr) {
+    // Images made without the application's registry leave the renderer's textured set here.
+    if (mTextureTiles != nullptr && mDisplay->mD3D != nullptr) {
+      mDisplay->ReleaseImageTextures(this);
+    }
     mDisplay->UnregisterImage(this);
   }
 }
@@ -351,6 +355,11 @@ std::uint32_t* DDImage::GetBits() {
     };
     const auto* base = static_cast<const std::uint8_t*>(mLockedDesc.lpSurface);
     const int pitch = mLockedDesc.lPitch;
+    // The key's pixels were transparent in the picture and come back so.
+    DDCOLORKEY colorKey{};
+    const bool keyed = mSurface->GetColorKey(DDCKEY_SRCBLT, &colorKey) == DD_OK;
+    const std::uint32_t keyMask = bitCount == 16 ? 0xFFFFu : 0xFFFFFFu;
+    const std::uint32_t key = colorKey.dwColorSpaceLowValue & keyMask;
     // Only what both the picture and the surface cover is read; the rest stays zero.
     const int width = std::min(mWidth, static_cast<int>(mLockedDesc.dwWidth));
     const int height = std::min(mHeight, static_cast<int>(mLockedDesc.dwHeight));
@@ -365,7 +374,8 @@ std::uint32_t* DDImage::GetBits() {
           word =
               reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * (pitch & ~3))[x];
         }
-        out[x] = 0xFF000000u | (channel(word, d.mRedShift, d.mRedBits) << 16) |
+        const std::uint32_t alpha = keyed && (word & keyMask) == key ? 0u : 0xFF000000u;
+        out[x] = alpha | (channel(word, d.mRedShift, d.mRedBits) << 16) |
                  (channel(word, d.mGreenShift, d.mGreenBits) << 8) | channel(word, d.mBlueShift, d.mBlueBits);
       }
     }
@@ -403,20 +413,25 @@ void DDImage::FillRect(const Rect& rect, const Color& color, int drawMode) {
   DiscardMemoryPixels();
 }
 
-void DDImage::DrawTriangleStrip3D(Image* source, const Vertex3D* vertices, int triangleCount, const Rect&,
-                                  const Color& color, int drawMode, float offsetX, float offsetY, bool) {
+void DDImage::DrawTriangleStrip3D(Image* source, const Vertex3D* vertices, int triangleCount,
+                                  const Rect& clipRect, const Color& color, int drawMode, float offsetX,
+                                  float offsetY, bool) {
   if (UsesD3D()) {
+    mDisplay->mD3D->SetScissor(&clipRect);
     mDisplay->mD3D->DrawTriangleStrip3D(dynamic_cast<MemoryImage*>(source), vertices, triangleCount, color,
                                         drawMode, offsetX, offsetY);
+    mDisplay->mD3D->SetScissor(nullptr);
   }
 }
 
 void DDImage::DrawTriangleStripWrapped3D(Image* source, const Vertex3D* vertices, int triangleCount,
-                                         const Rect&, const Color& color, int drawMode, float offsetX,
-                                         float offsetY, bool) {
+                                         const Rect& clipRect, const Color& color, int drawMode,
+                                         float offsetX, float offsetY, bool) {
   if (UsesD3D()) {
+    mDisplay->mD3D->SetScissor(&clipRect);
     mDisplay->mD3D->DrawTriangleStripWrapped3D(dynamic_cast<MemoryImage*>(source), vertices, triangleCount,
                                                color, drawMode, offsetX, offsetY);
+    mDisplay->mD3D->SetScissor(nullptr);
   }
 }
 
@@ -443,12 +458,14 @@ void DDImage::FillRect3D(const Rect& rect, const Color& color, int drawMode) {
 }
 
 void DDImage::DrawTriangleStripDualTexture3D(Image* source, const Vertex3D* vertices, int triangleCount,
-                                             const Rect&, const Color& color, int drawMode,
+                                             const Rect& clipRect, const Color& color, int drawMode,
                                              Image* secondImage, float offsetX, float offsetY, bool) {
   if (UsesD3D()) {
+    mDisplay->mD3D->SetScissor(&clipRect);
     mDisplay->mD3D->DrawTriangleStripDualTexture3D(dynamic_cast<MemoryImage*>(source), vertices,
                                                    triangleCount, color, drawMode,
                                                    dynamic_cast<MemoryImage*>(secondImage), offsetX, offsetY);
+    mDisplay->mD3D->SetScissor(nullptr);
   }
 }
 

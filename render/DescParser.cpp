@@ -49,9 +49,26 @@ DataElement* DescParser::LookupDefine(const std::string& name) {
   return found == defines.end() ? nullptr : found->second.get();
 }
 
+bool DescParser::ChargeElements(std::size_t count) {
+  if (count > mElementsLeft) {
+    mElementsLeft = 0;
+    return ReportError("List Too Large");
+  }
+  mElementsLeft -= count;
+  return true;
+}
+
+std::size_t DescParser::CountElements(const DataElement& element) {
+  std::size_t count = 0;
+  int depth = 0;
+  Measure(element, count, depth);
+  return count;
+}
+
 bool DescParser::ParseDescriptorFile(const std::string& path) {
   commandLine = 0;
   errorText.clear();
+  mElementsLeft = kMaxFileElements;
   std::string contents;
   if (!ReadDescriptorFile(path, contents)) {
     return false;
@@ -254,7 +271,7 @@ std::string DescParser::UnquoteToken(const std::string& word) {
 
 bool DescParser::ResolveDefines(const ListDataElement& source, ListDataElement& destination) {
   std::size_t count = 1;
-  return ResolveInto(source, destination, 1, count);
+  return ResolveInto(source, destination, 1, count) && ChargeElements(count);
 }
 
 // `depth` is that of `destination` in the value being built, `count` the elements built so far.

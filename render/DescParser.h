@@ -48,11 +48,21 @@ public:
   bool ElementToIntList(const DataElement* element, std::vector<int>& out);
   bool ElementToRealList(const DataElement* element, std::vector<double>& out);
 
-  // Far beyond any real descriptor; they keep a hostile file from exhausting the stack or memory.
+  // Far beyond any real descriptor; they keep a hostile file from exhausting the stack or memory:
+  // the depth of any list, the elements of one resolved value, and the elements all the values
+  // resolved or copied while one file is read may make together.
   static constexpr int kMaxListDepth = 64;
   static constexpr std::size_t kMaxResolvedElements = 1 << 16;
+  static constexpr std::size_t kMaxFileElements = 1 << 20;
+
+  // Counts `count` new elements against the file's allowance; false (reported) once it is spent.
+  bool ChargeElements(std::size_t count);
+  // The elements of a value, the value itself included.
+  static std::size_t CountElements(const DataElement& element);
 
 private:
+  std::size_t mElementsLeft = kMaxFileElements;
+
   bool TokenizeNested(const std::string& text, ListDataElement& list, bool nested, int& position, int depth);
   bool ResolveInto(const ListDataElement& source, ListDataElement& destination, int depth,
                    std::size_t& count);

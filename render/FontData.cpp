@@ -137,6 +137,9 @@ bool DoDefine(FontData& data, CommandArgs& args) {
     }
     data.defines[name] = std::move(copy);
   } else if (DataElement* defined = data.LookupDefine(AsWord(value)->text)) {
+    if (!data.ChargeElements(DescParser::CountElements(*defined))) {
+      return false;
+    }
     data.defines[name] = defined->Clone();
   } else {
     data.defines[name] = value->Clone();
@@ -156,6 +159,9 @@ bool DoCreateHorzSpanRectList(FontData& data, CommandArgs& args) {
   }
   if (ok && widths.size() * 5 + 1 > DescParser::kMaxResolvedElements) {
     return data.ReportError("List Too Large");
+  }
+  if (ok && !data.ChargeElements(widths.size() * 5 + 1)) {
+    return false;
   }
   if (ok) {
     auto list = std::make_unique<ListDataElement>();

@@ -30,6 +30,9 @@ enum PolyFormat : int {
   POLY_FORMAT_555 = 0x555,
 };
 
+// Tests set it to compare the filtered stretch's AVX2 rows with the plain ones.
+extern bool gPlainStretch;
+
 class MemoryImage : public Image {
 public:
   // Always the word after the last pixel, so reading one word past the end stays inside the array.

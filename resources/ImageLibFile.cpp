@@ -26,8 +26,10 @@ std::size_t ImageFile::Read(void* buffer, std::size_t bytes) {
   return PakFileRead(buffer, 1, bytes, mHandle);
 }
 
+// A binary read: the character read of a pack skips bytes that read as carriage returns.
 int ImageFile::GetByte() {
-  return mHandle == nullptr ? -1 : PakFileGetChar(mHandle);
+  unsigned char byte = 0;
+  return Read(&byte, 1) == 1 ? byte : -1;
 }
 
 bool ImageFile::Seek(std::int64_t offset) {

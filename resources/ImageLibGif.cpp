@@ -9,16 +9,14 @@
 namespace ImageLib {
 
 // Reads one data sub-block into buffer (256 bytes): its length, 0 for the terminator, -1 at the end
-// of the file.
+// of the file. A block cut short by the end of the file gives the bytes that are there.
 int ReadGifDataBlock(ImageFile& file, unsigned char* buffer) {
   const int length = file.GetByte();
-  if (length < 0) {
-    return -1;
+  if (length <= 0) {
+    return length;
   }
-  if (length > 0 && file.Read(buffer, static_cast<std::size_t>(length)) != static_cast<std::size_t>(length)) {
-    return -1;
-  }
-  return length;
+  const std::size_t got = file.Read(buffer, static_cast<std::size_t>(length));
+  return got > 0 ? static_cast<int>(got) : -1;
 }
 
 namespace {
@@ -142,8 +140,9 @@ private:
   int mPass = 0;
 };
 
-// True when every pixel was decoded; garbage codes and data that ends early give false.
-bool DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
+// Decodes until the image is full or the data says no more: the end code, a code above the next
+// free code, or sub-blocks that run out. Pixels never reached stay transparent.
+void DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
   std::vector<std::uint16_t> prefix(kMaxCodes);
   std::vector<unsigned char> suffix(kMaxCodes);
   std::vector<unsigned char> stack(kMaxCodes + 1);
@@ -162,7 +161,7 @@ bool DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
   while (!sink.Full()) {
     const int code = reader.Next(width);
     if (code < 0 || code == end) {
-      return false;
+      return;
     }
     if (code == clear) {
       width = minimumCodeSize + 1;
@@ -172,19 +171,20 @@ bool DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
       continue;
     }
     if (previous < 0) {
+      // Nothing to build on yet, so only a plain index means anything.
       if (code >= clear) {
-        return false;
+        return;
       }
       firstByte = suffix[static_cast<std::size_t>(code)];
       sink.Put(firstByte);
       previous = code;
       continue;
     }
-    // With a full table the encoder may keep sending codes before its next clear; the table then
-    // stays as it is.
+    // With a full table the encoder may keep sending codes before its next clear (valid files do);
+    // the table then stays as it is, and only a code that would need a new entry ends the data.
     const bool tableFull = freeCode >= kMaxCodes;
     if (code > freeCode || (tableFull && code == freeCode)) {
-      return false;
+      return;
     }
     std::size_t top = 0;
     int walk = code;
@@ -195,7 +195,7 @@ bool DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
     // Every entry's prefix is an earlier code, so the walk ends within the table's size.
     while (walk >= clear) {
       if (top >= stack.size() - 1) {
-        return false;
+        return;
       }
       stack[top++] = suffix[static_cast<std::size_t>(walk)];
       walk = prefix[static_cast<std::size_t>(walk)];
@@ -216,7 +216,6 @@ bool DecodeLzw(ImageFile& file, int minimumCodeSize, PixelSink& sink) {
     }
     previous = code;
   }
-  return true;
 }
 
 } // namespace
@@ -305,9 +304,7 @@ std::unique_ptr<Image> LoadGifImage(const std::string& path) {
     return nullptr;
   }
   PixelSink sink(*image, table, transparent, interlaced);
-  if (!DecodeLzw(file, minimumCodeSize, sink)) {
-    return nullptr;
-  }
+  DecodeLzw(file, minimumCodeSize, sink);
   return image;
 }
 

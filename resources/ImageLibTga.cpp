@@ -1,4 +1,5 @@
-// TGA: only uncompressed 32-bit pixels with 8 alpha bits and the origin at the top left.
+// TGA: only uncompressed true-colour (image type 2) 32-bit pixels with 8 alpha bits and the origin
+// at the top left.
 #include "resources/ImageLib.h"
 #include "resources/ImageLibFile.h"
 
@@ -18,9 +19,11 @@ std::unique_ptr<Image> LoadTgaImage(const std::string& path) {
   const auto word = [&header](int at) { return header[at] | (header[at + 1] << 8); };
   const int width = word(12);
   const int height = word(14);
+  const int imageType = header[2];
   const int bitsPerPixel = header[16];
   const int descriptor = header[17];
-  if (bitsPerPixel != 32 || descriptor != 0x28) {
+  // Run-length and colour-mapped data would be taken as raw pixels.
+  if (imageType != 2 || bitsPerPixel != 32 || descriptor != 0x28) {
     return nullptr;
   }
   // Checked against the file's length first, so a damaged header never sizes an allocation.

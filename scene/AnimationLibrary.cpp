@@ -349,14 +349,15 @@ std::vector<std::string> CheckAnimationRecord(const AnimationRecord& record) {
   }
   for (const KeyFrame& frame : record.frames) {
     if (frame.key < 0 || frame.key >= record.keyCount) {
-      problems.push_back("key " + std::to_string(frame.key + 1) + " lies outside the " +
-                         std::to_string(record.keyCount) + " keys");
+      problems.push_back("key " + std::to_string(static_cast<long long>(frame.key) + 1) +
+                         " lies outside the " + std::to_string(record.keyCount) + " keys");
     }
   }
   // The walk the playback makes from key 0: it must reach the last key.
   int key = 0;
   std::size_t steps = 0;
-  while (key < record.keyCount - 1 && steps <= record.frames.size()) {
+  const long long lastKey = static_cast<long long>(record.keyCount) - 1;
+  while (key < lastKey && steps <= record.frames.size()) {
     std::size_t i = 0;
     while (i + 1 < record.frames.size() && record.frames[i].key != key) {
       ++i;
@@ -367,9 +368,10 @@ std::vector<std::string> CheckAnimationRecord(const AnimationRecord& record) {
     key = record.frames[i + 1].key;
     ++steps;
   }
-  if (record.keyCount >= 2 && key < record.keyCount - 1) {
+  if (record.keyCount >= 2 && key < lastKey) {
     problems.push_back(
-        "the frames stop at key " + std::to_string(key + 1) + " of " + std::to_string(record.keyCount) +
+        "the frames stop at key " + std::to_string(static_cast<long long>(key) + 1) + " of " +
+        std::to_string(record.keyCount) +
         (record.playType == kPlayOnce ? ": the animation never ends" : ": the rest is never shown"));
   }
   return problems;

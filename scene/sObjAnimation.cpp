@@ -74,9 +74,11 @@ void sObj::Update(int updateCount) {
     return;
   }
   AnimationRecord* record = currentAnimation;
+  // Wide, so that a key count of the int's minimum from the data stays defined.
+  const long long lastKey = static_cast<long long>(record->keyCount) - 1;
   switch (playType) {
   case kPlayOnce:
-    if (keyIndex < record->keyCount - 1) {
+    if (keyIndex < lastKey) {
       NextKeySegment(record, fromKey, toKey, keyIndex, direction);
       InvalidateScreen();
     } else {
@@ -85,7 +87,7 @@ void sObj::Update(int updateCount) {
     }
     break;
   case kPlayLoop:
-    if (keyIndex >= record->keyCount - 1) {
+    if (keyIndex >= lastKey) {
       StartEffectAt(record->effEndObject, animatedCenter);
       keyIndex = 0;
       StartWait();
@@ -97,7 +99,7 @@ void sObj::Update(int updateCount) {
     InvalidateScreen();
     break;
   case kPlayPingPong:
-    if (direction > 0 && keyIndex >= record->keyCount - 1) {
+    if (direction > 0 && keyIndex >= lastKey) {
       direction = -1;
     }
     if (direction < 0 && keyIndex == 0) {
@@ -131,7 +133,7 @@ void sObj::PlayAnimationMode(const char* animationName, int mode) {
   playType = mode < 0 ? record->playType : mode;
   secondsPerKey =
       record->rate == 0 ? std::numeric_limits<float>::infinity() : 1.0f / static_cast<float>(record->rate);
-  const int spans = record->keyCount - 1;
+  const long long spans = static_cast<long long>(record->keyCount) - 1;
   passTimer.total = spans == 0 ? 0.0f : secondsPerKey * static_cast<float>(spans);
   passTimer.remaining = 0.0f;
   passTimer.step = kTimerStep;
@@ -187,7 +189,7 @@ void sObj::NextKeySegment(AnimationRecord* record, KeyFrame*& from, KeyFrame*& t
   std::vector<KeyFrame>& frames = record->frames;
   const long long count = static_cast<long long>(frames.size());
   long long found = -1;
-  for (long long i = walk < 0 ? 1 : 0; i + walk >= 0 && i + walk < count; ++i) {
+  for (long long i = walk < 0 ? 1 : 0; i < count && i + walk >= 0 && i + walk < count; ++i) {
     if (frames[static_cast<std::size_t>(i)].key == key) {
       found = i;
       break;

@@ -113,7 +113,8 @@ void sObjProgress::Update(int) {
 bool sObjProgress::IsHit(int x, int y) const {
   const float fx = static_cast<float>(x);
   const float fy = static_cast<float>(y);
-  return IsPointInQuad(quad, fx, fy) || (slider.image != nullptr && IsPointInQuad(slider.quad, fx, fy));
+  return IsPointInQuad(quad, fx, fy) ||
+         (slider.image != nullptr && sliderPlaced && IsPointInQuad(slider.quad, fx, fy));
 }
 
 void sObjProgress::OnMouseMove(int x, int y) {
@@ -176,6 +177,7 @@ void sObjProgress::Draw(Kivo::Graphics* g) {
                     p.y - static_cast<float>(slider.image->GetHeight() / 2)};
   slider.quad.corners[0] = lu;
   slider.FitToImage();
+  sliderPlaced = true;
   slider.red = red;
   slider.green = green;
   slider.blue = blue;

@@ -17,6 +17,8 @@ public:
   bool dragging = false;
   bool draggable = false;
   float value = 0.0f;
+  // The knob's quad is placed when the bar is drawn; until then it covers nothing.
+  bool sliderPlaced = false;
 
   void ApplyProperties() override;
   void ReleaseResources() override;

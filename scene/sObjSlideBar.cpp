@@ -7,6 +7,7 @@
 #include "scene/ObjectFactory.h"
 #include "scene/UiKindSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -132,7 +133,9 @@ void sObjSlideBar::SelectItem(int itemIndex) {
       d = left - firstX;
     }
   }
-  const int updates = (step != 0.0f ? TruncateToInt(std::fabs(d / step)) : 0) + 40;
+  // Data that puts the items absurdly far apart still glides in a bounded number of updates.
+  const int steps = step != 0.0f ? std::min(TruncateToInt(std::fabs(d / step)), 100000) : 0;
+  const int updates = steps + 40;
   scrollStep = d / static_cast<float>(updates);
   scrollLeft = updates;
   if (hasSelection && selected >= 0 && selected < static_cast<int>(items.size())) {

@@ -7,6 +7,14 @@
 #include "scene/TextTable.h"
 #include "scene/UiKindSupport.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxLineSpacing = 4096;
+
+} // namespace
+
 void sObjText::ApplyProperties() {
   for (const auto& [key, value] : properties) {
     if (ReadColourKey(*this, key, value)) {
@@ -19,7 +27,8 @@ void sObjText::ApplyProperties() {
     } else if (key == "_iAlign") {
       align = DataToInt(value);
     } else if (key == "_iLineSpacing") {
-      lineSpacing = DataToInt(value);
+      // Far beyond any screen; keeps the wrapping's line sums in range.
+      lineSpacing = std::clamp(DataToInt(value), -kMaxLineSpacing, kMaxLineSpacing);
     }
   }
   bool named = false;

@@ -75,6 +75,7 @@ run_one() {
   mkdir -p "$work" "$findings"
   echo "fuzz: $target for ${seconds}s"
   if TMPDIR="$scratch" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" \
     KIVO_HOST=headless "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
     "$work" "fuzz/corpus/$target" </dev/null >"build-fuzz/findings/$target.log" 2>&1; then

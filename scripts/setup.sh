@@ -6,7 +6,9 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libvorbisidec-dev libopenjp2-7-dev
+  libopenmpt-dev libmpg123-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libosmesa6-dev libpixman-1-dev
   xvfb xauth libx11-dev
   libcairo2-dev libvorbis-dev
   clang libclang-rt-14-dev

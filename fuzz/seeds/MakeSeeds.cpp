@@ -50,6 +50,29 @@ Bytes Pak(const std::vector<std::pair<std::string, std::string>>& entries) {
   return plain;
 }
 
+void PutBig16(Bytes& b, unsigned v) {
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+  b.push_back(static_cast<std::uint8_t>(v));
+}
+
+// A codestream main header declaring the size and components given, with one empty tile.
+Bytes CodestreamHeader(unsigned width, unsigned height, unsigned components) {
+  Bytes b{0xFF, 0x4F, 0xFF, 0x51};
+  PutBig16(b, 38 + 3 * components);
+  PutBig16(b, 0);
+  for (unsigned v : {width, height, 0u, 0u, width, height, 0u, 0u}) {
+    PutBig16(b, v >> 16);
+    PutBig16(b, v & 0xFFFF);
+  }
+  PutBig16(b, components);
+  for (unsigned c = 0; c < components; ++c) {
+    b.insert(b.end(), {7, 1, 1});
+  }
+  b.insert(b.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 4, 4, 0, 1, 0xFF, 0x5C, 0, 4, 0x40, 0x40});
+  b.insert(b.end(), {0xFF, 0x90, 0, 10, 0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0x93, 0xFF, 0xD9});
+  return b;
+}
+
 const char* const kManifest =
     "<?xml version=\"1.0\"?>\r\n"
     "<!-- resources -->\r\n"
@@ -75,6 +98,8 @@ void PakSeeds() {
   Seed("pak_file", "two.pak",
        Pak({{"data\\manifest.xml", std::string("<a>\r\n<b x=\"1\"/>\r\n</a>\r\n")},
             {"images/pic.bin", std::string("\x00\x01\r\x02\r\n\xFF", 7)}}));
+  // Once lost its "<" when read with ungets: the unget did not step back over the skipped CR.
+  Seed("pak_file", "crlf.pak", Pak({{"data\\data.xml", "<\r\na>t</a>"}, {"cr", "\r\r"}}));
 }
 
 void XmlSeeds() {
@@ -87,6 +112,7 @@ void XmlSeeds() {
   }
   Seed("xml_parser", "utf16.xml", wide);
   Seed("xml_parser", "instruction.xml", "<?target rest of it?>\n<a><![CDATA[raw]]><b/></a>");
+  Seed("xml_parser", "crlf-after-open.xml", "<\r\na>t</a>");
 }
 
 void ImageSeeds() {
@@ -147,6 +173,8 @@ void ImageSeeds() {
 
   Seed("image_j2k", "rgb.j2k", J2k(5, 3, pattern, false));
   Seed("image_j2k", "rgba.jp2", J2k(5, 3, pattern, true, true));
+  // 64 components of 4096 x 4096 in a few hundred bytes: refused before any decoding.
+  Seed("image_j2k", "many-components.j2k", CodestreamHeader(4096, 4096, 64));
 }
 
 void SoundSeeds() {
@@ -199,11 +227,30 @@ void FontSeeds() {
        "Define Nums (1 2 (3 \"x y\"));\nDefine Alias Nums;\n");
   Seed("font_descriptor", "errors.txt", "Bogus 1 2;\nSetDefaultPointSize (1 2");
   Seed("font_widths", "widths.txt", "5 12\nA 8\nB 9\nc 7\n");
+  // Inputs that once overflowed, exhausted the stack or expanded without bound.
+  Seed("font_descriptor", "span-overflow.txt",
+       "CreateHorzSpanRectList R (0 0 1 1) (2000000000 2000000000 5);");
+  Seed("font_descriptor", "tallest-overflow.txt",
+       "CreateLayer L;\nLayerSetImage L 'a.png';\nLayerSetCharOffsets L ('A') ((0 2147483647));\n"
+       "LayerSetImageMap L ('A') ((0 0 1 1));");
+  Seed("font_descriptor", "colour-cast.txt", "CreateLayer L;\nLayerSetColorMult L (99999999999 0 0 1);");
+  Seed("font_descriptor", "deep-nesting.txt", "SetDefaultPointSize " + std::string(2000, '(') + ";");
+  std::string doubling = "Define A0 (1 1 1 1);\n";
+  for (int i = 1; i <= 12; ++i) {
+    const std::string before = "A" + std::to_string(i - 1);
+    doubling +=
+        "Define A" + std::to_string(i) + " (" + before + " " + before + " " + before + " " + before + ");\n";
+  }
+  Seed("font_descriptor", "define-expansion.txt", doubling);
 }
 
 void ManifestSeeds() {
   Seed("resource_manifest", "manifest.xml", kManifest);
   Seed("resource_manifest", "bad.xml", "<ResourceManifest><Resources id=\"x\"><Image/></Resources>");
+  Seed("resource_manifest", "timing-overflow.xml",
+       "<ResourceManifest><Resources id=\"x\"><Image path=\"a\" cols=\"8\" anim=\"loop\" "
+       "framedelay=\"2000000000\"/><Image path=\"b\" cols=\"3\" anim=\"once\" "
+       "perframedelay=\"2000000000,2000000000\"/></Resources></ResourceManifest>");
 }
 
 void RegistrySeeds() {

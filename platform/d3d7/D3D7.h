@@ -228,6 +228,8 @@ enum D3DRENDERSTATETYPE : DWORD {
   D3DRENDERSTATE_LIGHTING = 137,
   D3DRENDERSTATE_AMBIENT = 139,
   D3DRENDERSTATE_COLORVERTEX = 141,
+  // Our device's own: drawing limited to the rectangle of SetScissorRect.
+  D3DRENDERSTATE_SCISSORTESTENABLE = 174,
 };
 
 enum D3DBLEND : DWORD {
@@ -357,5 +359,8 @@ struct IDirect3DDevice7 : IUnknown {
   virtual HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture) = 0;
   virtual HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) = 0;
   virtual HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) = 0;
+  // The pixels that draws keep while D3DRENDERSTATE_SCISSORTESTENABLE is on; left and top inside,
+  // right and bottom outside.
+  virtual HRESULT SetScissorRect(const RECT* rect) = 0;
 };
 using LPDIRECT3DDEVICE7 = IDirect3DDevice7*;

@@ -170,6 +170,7 @@ Direct3DDevice::Direct3DDevice(IDirect3D7* owner, IDirectDrawSurface7* target, c
 }
 
 Direct3DDevice::~Direct3DDevice() {
+  FlushDraws();
   EvictTextures();
   for (int i = 0; i < kStages; ++i) {
     if (mTextureObjects[i] != nullptr) {
@@ -199,6 +200,7 @@ void Direct3DDevice::SetDefaults() {
   mRenderStates[D3DRENDERSTATE_CLIPPING] = TRUE;
   mRenderStates[D3DRENDERSTATE_LIGHTING] = TRUE;
   mRenderStates[D3DRENDERSTATE_COLORVERTEX] = TRUE;
+  mScissor = RECT{0, 0, mTargetInfo.width, mTargetInfo.height};
   for (int i = 0; i < kStages; ++i) {
     DWORD* s = mStages[i].values;
     std::fill(s, s + 32, 0);
@@ -300,6 +302,7 @@ HRESULT Direct3DDevice::EndScene() {
     return D3DERR_SCENE_NOT_IN_SCENE;
   }
   mInScene = false;
+  FlushDraws();
   return D3D_OK;
 }
 
@@ -329,6 +332,7 @@ HRESULT Direct3DDevice::SetRenderTarget(IDirectDrawSurface7* target, DWORD flags
   if (!TargetFormatOf(info, &format)) {
     return DDERR_INVALIDPIXELFORMAT;
   }
+  FlushDraws();
   info.object->AddRef();
   mTargetInfo.object->Release();
   mTarget = target;
@@ -367,7 +371,7 @@ HRESULT Direct3DDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR
   if (!QueryD3DSurface(mTarget, &info) || !TargetFormatOf(info, &format)) {
     return DDERR_SURFACELOST;
   }
-  mRasterizer.SetTarget({info.bits, info.width, info.height, info.pitch, format});
+  UseTarget(info, format);
   const int vl = static_cast<int>(mViewport.dwX), vt = static_cast<int>(mViewport.dwY);
   const int vr = vl + static_cast<int>(mViewport.dwWidth), vb = vt + static_cast<int>(mViewport.dwHeight);
   if (count == 0 || rects == nullptr) {
@@ -378,10 +382,38 @@ HRESULT Direct3DDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR
                         std::min<int>(rects[i].x2, vr), std::min<int>(rects[i].y2, vb), color);
     }
   }
+  AfterDrawing(info);
+  return D3D_OK;
+}
+
+void Direct3DDevice::UseTarget(const D3DSurfaceInfo& info, TargetFormat format) {
+  // Draws wait for the end of the scene only where DirectDraw renders them before it reads.
+  const bool defer = info.flushesPendingDraws;
+  if (defer != mRasterizer.Deferred()) {
+    FlushDraws();
+    mRasterizer.SetDeferred(defer);
+  }
+  mRasterizer.SetTarget({info.bits, info.width, info.height, info.pitch, format});
+}
+
+void Direct3DDevice::AfterDrawing(const D3DSurfaceInfo& info) {
+  if (mRasterizer.HasPending()) {
+    if (mInScene) {
+      RegisterPendingD3DDraws(this, [](void* self) { static_cast<Direct3DDevice*>(self)->FlushDraws(); });
+    } else {
+      FlushDraws();
+    }
+  }
   if (info.noteChanged != nullptr) {
     info.noteChanged(mTarget);
   }
-  return D3D_OK;
+}
+
+void Direct3DDevice::FlushDraws() {
+  if (mRasterizer.HasPending()) {
+    mRasterizer.Flush();
+  }
+  UnregisterPendingD3DDraws(this);
 }
 
 HRESULT Direct3DDevice::SetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) {
@@ -454,6 +486,24 @@ HRESULT Direct3DDevice::SetViewport(D3DVIEWPORT7* viewport) {
     return DDERR_INVALIDPARAMS;
   }
   mViewport = *viewport;
+  return D3D_OK;
+}
+
+HRESULT Direct3DDevice::SetScissorRect(const RECT* rect) {
+  HRESULT hr;
+  if (Enter("SetScissorRect",
+            rect ? std::vector<std::uint32_t>{static_cast<std::uint32_t>(rect->left),
+                                              static_cast<std::uint32_t>(rect->top),
+                                              static_cast<std::uint32_t>(rect->right),
+                                              static_cast<std::uint32_t>(rect->bottom)}
+                 : std::vector<std::uint32_t>{},
+            &hr)) {
+    return hr;
+  }
+  if (rect == nullptr) {
+    return DDERR_INVALIDPARAMS;
+  }
+  mScissor = *rect;
   return D3D_OK;
 }
 
@@ -623,6 +673,7 @@ HRESULT Direct3DDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
 }
 
 void Direct3DDevice::EvictTextures() {
+  FlushDraws();
   for (ConvertedTexture& t : mConverted) {
     t.object->Release();
   }
@@ -651,6 +702,13 @@ const RasterTexture* Direct3DDevice::ResolveTexture(int stage, RasterTexture& vi
         mConverted.splice(mConverted.begin(), mConverted, it);
         return &mConverted.front().raster;
       }
+      break;
+    }
+  }
+  // Recorded draws may still read the copies that change or go below.
+  FlushDraws();
+  for (auto it = mConverted.begin(); it != mConverted.end(); ++it) {
+    if (it->object == info.object) {
       mConvertedBytes -= it->texels.size() * 4;
       it->object->Release();
       mConverted.erase(it);
@@ -747,6 +805,12 @@ bool Direct3DDevice::BuildRasterState(RasterState& st, RasterTexture textures[2]
   st.clipTop = static_cast<int>(mViewport.dwY);
   st.clipRight = static_cast<int>(mViewport.dwX + mViewport.dwWidth);
   st.clipBottom = static_cast<int>(mViewport.dwY + mViewport.dwHeight);
+  if (rs[D3DRENDERSTATE_SCISSORTESTENABLE] != FALSE) {
+    st.clipLeft = std::max<int>(st.clipLeft, mScissor.left);
+    st.clipTop = std::max<int>(st.clipTop, mScissor.top);
+    st.clipRight = std::min<int>(st.clipRight, mScissor.right);
+    st.clipBottom = std::min<int>(st.clipBottom, mScissor.bottom);
+  }
   return true;
 }
 
@@ -904,7 +968,7 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* ve
   if (!QueryD3DSurface(mTarget, &info) || !TargetFormatOf(info, &format)) {
     return DDERR_SURFACELOST;
   }
-  mRasterizer.SetTarget({info.bits, info.width, info.height, info.pitch, format});
+  UseTarget(info, format);
   RasterState state;
   RasterTexture views[2];
   BuildRasterState(state, views);
@@ -995,9 +1059,7 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* ve
       triangle(0, i, i + 1);
     }
   }
-  if (info.noteChanged != nullptr) {
-    info.noteChanged(mTarget);
-  }
+  AfterDrawing(info);
   return D3D_OK;
 }
 

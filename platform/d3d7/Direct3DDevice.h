@@ -40,6 +40,7 @@ public:
   HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture) override;
   HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override;
   HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override;
+  HRESULT SetScissorRect(const RECT* rect) override;
 
   // Drops the converted copies of 16- and 8-bit textures.
   void EvictTextures();
@@ -75,6 +76,10 @@ private:
   const RasterTexture* ResolveTexture(int stage, RasterTexture& view);
   void DrawTransformedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
   RasterVertex ToScreen(const ClipVertex& v) const;
+  void UseTarget(const D3DSurfaceInfo& info, TargetFormat format);
+  void AfterDrawing(const D3DSurfaceInfo& info);
+  // Renders the recorded draws.
+  void FlushDraws();
 
   ULONG mRefs = 1;
   IDirect3D7* mOwner;
@@ -82,6 +87,7 @@ private:
   D3DSurfaceInfo mTargetInfo;
   bool mInScene = false;
   D3DVIEWPORT7 mViewport{};
+  RECT mScissor{};
   D3DMATRIX mWorld{}, mView{}, mProjection{}, mCombined{};
   bool mCombinedDirty = true;
   DWORD mRenderStates[kRenderStates] = {};

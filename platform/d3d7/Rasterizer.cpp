@@ -4,8 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d7/RasterWorkers.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <thread>
+#include <vector>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace d3d7 {
@@ -15,7 +26,8 @@ namespace {
 // Positions are snapped to 1/256 pixel; texture coordinates step in 1/65536 texel.
 constexpr int kSubPixel = 256;
 constexpr double kTexScale = 65536.0;
-constexpr int kAffineSegment = 64;
+// Affine spans evaluate their start exactly and step per pixel: one segment per span.
+constexpr int kAffineSegment = 1 << 30;
 // Perspective triangles divide at every pixel; the engine's own quads take the affine path.
 constexpr int kPerspectiveSegment = 1;
 // Depths that differ by less than this fraction give no visible perspective over the target.
@@ -39,6 +51,25 @@ std::int64_t ToFixed(double value) {
     return static_cast<std::int64_t>(kLimit);
   }
   return std::llround(value);
+}
+
+// A plane in fixed point, exact at every pixel whatever the span it starts: value at (ox, oy) and
+// steps per pixel.
+struct FixedPlane {
+  std::int64_t a = 0;
+  std::int64_t b = 0;
+  std::int64_t c = 0;
+};
+
+// Steps beyond this belong to slivers a pixel wide; their products stay far inside 64 bits.
+constexpr double kFixedStepLimit = 1099511627776.0; // 2^40
+
+FixedPlane ToFixedPlane(const Plane& p, double bias, int ox, int oy) {
+  FixedPlane f;
+  f.a = std::llround(std::clamp(p.a, -kFixedStepLimit, kFixedStepLimit));
+  f.b = std::llround(std::clamp(p.b, -kFixedStepLimit, kFixedStepLimit));
+  f.c = std::llround(std::clamp(p.At(ox, oy) - bias, -1.0e18, 1.0e18));
+  return f;
 }
 
 std::int64_t FloorDiv(std::int64_t num, std::int64_t den) {
@@ -83,6 +114,10 @@ struct SpanSetup {
   Plane s[2], t[2]; // texel coordinate * 65536 (times q when perspective)
   Plane color[4];   // channel * 65536, in the order a, r, g, b (times q when perspective)
   double bias[2] = {0, 0};
+  // The affine values in fixed point, relative to the pixel (ox, oy).
+  FixedPlane fs[2], ft[2], fc[4];
+  int ox = 0;
+  int oy = 0;
   std::uint32_t flatColor = 0xFFFFFFFF;
   bool gouraud = false;
   TexInfo tex[2];
@@ -94,7 +129,7 @@ namespace {
 
 struct SegmentValues {
   std::int64_t s[2], t[2], ds[2], dt[2];
-  std::int32_t c[4], dc[4];
+  std::int64_t c[4], dc[4];
 };
 
 // Start values and per-pixel steps for n pixels from (x, y).
@@ -103,17 +138,18 @@ inline void EvaluateSegment(const SpanSetup& S, int x, int y, int n, int texture
   const double px = x;
   const double py = y;
   if (!S.perspective) {
+    const std::int64_t dx = x - S.ox;
+    const std::int64_t dy = y - S.oy;
     for (int i = 0; i < textures; ++i) {
-      out.s[i] = ToFixed(S.s[i].At(px, py) - S.bias[i]);
-      out.t[i] = ToFixed(S.t[i].At(px, py) - S.bias[i]);
-      out.ds[i] = ToFixed(S.s[i].a);
-      out.dt[i] = ToFixed(S.t[i].a);
+      out.s[i] = S.fs[i].c + S.fs[i].a * dx + S.fs[i].b * dy;
+      out.t[i] = S.ft[i].c + S.ft[i].a * dx + S.ft[i].b * dy;
+      out.ds[i] = S.fs[i].a;
+      out.dt[i] = S.ft[i].a;
     }
     if (color) {
       for (int k = 0; k < 4; ++k) {
-        out.c[k] =
-            static_cast<std::int32_t>(std::clamp(S.color[k].At(px, py), 0.0, 255.0 * 65536.0 + 32768.0));
-        out.dc[k] = static_cast<std::int32_t>(std::llround(S.color[k].a));
+        out.c[k] = S.fc[k].c + S.fc[k].a * dx + S.fc[k].b * dy;
+        out.dc[k] = S.fc[k].a;
       }
     }
     return;
@@ -134,14 +170,16 @@ inline void EvaluateSegment(const SpanSetup& S, int x, int y, int n, int texture
   if (color) {
     for (int k = 0; k < 4; ++k) {
       out.c[k] =
-          static_cast<std::int32_t>(std::clamp(S.color[k].At(px, py) * r0, 0.0, 255.0 * 65536.0 + 32768.0));
+          static_cast<std::int64_t>(std::clamp(S.color[k].At(px, py) * r0, 0.0, 255.0 * 65536.0 + 32768.0));
       out.dc[k] = 0;
     }
   }
 }
 
-inline std::uint32_t PackColor(const std::int32_t c[4]) {
-  auto ch = [](std::int32_t v) { return static_cast<std::uint32_t>(std::clamp(v >> 16, 0, 255)); };
+inline std::uint32_t PackColor(const std::int64_t c[4]) {
+  auto ch = [](std::int64_t v) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v >> 16, 0, 255));
+  };
   return ch(c[0]) << 24 | ch(c[1]) << 16 | ch(c[2]) << 8 | ch(c[3]);
 }
 
@@ -168,13 +206,15 @@ inline std::uint32_t Bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_
   const std::uint32_t w10 = fx - w11;
   const std::uint32_t w01 = fy - w11;
   const std::uint32_t w00 = 256 - fx - fy + w11;
+  // Rounded, so that a run of equal weights never darkens a picture by a level.
   const std::uint32_t rb = (((c00 & 0x00FF00FF) * w00 + (c10 & 0x00FF00FF) * w10 + (c01 & 0x00FF00FF) * w01 +
-                             (c11 & 0x00FF00FF) * w11) >>
+                             (c11 & 0x00FF00FF) * w11 + 0x00800080) >>
                             8) &
                            0x00FF00FF;
-  const std::uint32_t ag = ((((c00 >> 8) & 0x00FF00FF) * w00 + ((c10 >> 8) & 0x00FF00FF) * w10 +
-                             ((c01 >> 8) & 0x00FF00FF) * w01 + ((c11 >> 8) & 0x00FF00FF) * w11)) &
-                           0xFF00FF00;
+  const std::uint32_t ag =
+      ((((c00 >> 8) & 0x00FF00FF) * w00 + ((c10 >> 8) & 0x00FF00FF) * w10 + ((c01 >> 8) & 0x00FF00FF) * w01 +
+        ((c11 >> 8) & 0x00FF00FF) * w11 + 0x00800080)) &
+      0xFF00FF00;
   return rb | ag;
 }
 
@@ -343,11 +383,11 @@ template <bool kWrap>
   __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wTop),
                               _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wBottom));
   sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-  return _mm_srli_epi16(sum, 8);
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
 
 template <int kTex, int kDiff, int kBlend>
-void FastSpan(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int y) {
+void FastSpanSse2(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int y) {
   std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(dstBytes);
   constexpr bool kTextured = kTex != kTexNone;
   constexpr bool kLinear = kTex == kTexLinearClamp || kTex == kTexLinearWrap;
@@ -362,7 +402,7 @@ void FastSpan(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int 
     EvaluateSegment(S, x, y, n, kTextured ? 1 : 0, kDiff == kDiffGouraud, v);
     std::int64_t s = v.s[0], t = v.t[0];
     const std::int64_t ds = v.ds[0], dt = v.dt[0];
-    std::int32_t c[4] = {v.c[0], v.c[1], v.c[2], v.c[3]};
+    std::int64_t c[4] = {v.c[0], v.c[1], v.c[2], v.c[3]};
     for (int i = 0; i < n; ++i) {
       __m128i diffuse = flat16;
       if constexpr (kDiff == kDiffGouraud) {
@@ -420,10 +460,12 @@ void FastSpan(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int 
     dst += n;
   }
 }
-#else
+#endif
+
 // The specialised routines: 32-bit target, stage 0 modulating texture and diffuse, stage 1 off.
+// The plain form; the SIMD forms give its pixels exactly.
 template <int kTex, int kDiff, int kBlend>
-void FastSpan(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int y) {
+void FastSpanPlain(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int y) {
   std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(dstBytes);
   constexpr bool kTextured = kTex != kTexNone;
   constexpr bool kLinear = kTex == kTexLinearClamp || kTex == kTexLinearWrap;
@@ -438,7 +480,7 @@ void FastSpan(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int 
     EvaluateSegment(S, x, y, n, kTextured ? 1 : 0, kDiff == kDiffGouraud, v);
     std::int64_t s = v.s[0], t = v.t[0];
     const std::int64_t ds = v.ds[0], dt = v.dt[0];
-    std::int32_t c[4] = {v.c[0], v.c[1], v.c[2], v.c[3]};
+    std::int64_t c[4] = {v.c[0], v.c[1], v.c[2], v.c[3]};
     for (int i = 0; i < n; ++i) {
       std::uint32_t src;
       std::uint32_t diffuse = flat;
@@ -485,8 +527,6 @@ void FastSpan(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x, int 
     dst += n;
   }
 }
-
-#endif
 
 // Pixel formats of the target, read as and written from 32-bit ARGB.
 inline std::uint32_t ReadPixel(const std::uint8_t* p, TargetFormat format) {
@@ -558,6 +598,20 @@ inline std::uint32_t Operate(TexOp op, std::uint32_t a1, std::uint32_t a2) {
   return a2;
 }
 
+inline bool ReadsTexture(TexOp op, TexArg a1, TexArg a2) {
+  switch (op) {
+  case TexOp::SelectArg1:
+    return a1 == TexArg::Texture;
+  case TexOp::SelectArg2:
+    return a2 == TexArg::Texture;
+  case TexOp::Modulate:
+    return a1 == TexArg::Texture || a2 == TexArg::Texture;
+  case TexOp::Disable:
+    break;
+  }
+  return false;
+}
+
 inline std::uint32_t Factor(BlendFactor f, std::uint32_t srcAlpha) {
   switch (f) {
   case BlendFactor::Zero:
@@ -590,13 +644,20 @@ void GenericSpan(std::uint8_t* dst, int count, const SpanSetup& S, int x, int y)
         if (ss.colorOp == TexOp::Disable) {
           break;
         }
-        const std::uint32_t texel =
-            SampleGeneric(S.tex[stage], v.s[stage < textures ? stage : 0], v.t[stage < textures ? stage : 0]);
-        const std::uint32_t color =
-            Operate(ss.colorOp, Argument(ss.colorArg1, diffuse, current, texel, st.textureFactor),
-                    Argument(ss.colorArg2, diffuse, current, texel, st.textureFactor));
+        const bool hasTexture = S.tex[stage].present;
+        const std::uint32_t texel = hasTexture
+                                        ? SampleGeneric(S.tex[stage], v.s[stage < textures ? stage : 0],
+                                                        v.t[stage < textures ? stage : 0])
+                                        : 0;
+        // An operation that reads a missing texture passes the current value through.
+        std::uint32_t color = current;
+        if (hasTexture || !ReadsTexture(ss.colorOp, ss.colorArg1, ss.colorArg2)) {
+          color = Operate(ss.colorOp, Argument(ss.colorArg1, diffuse, current, texel, st.textureFactor),
+                          Argument(ss.colorArg2, diffuse, current, texel, st.textureFactor));
+        }
         std::uint32_t alpha = current;
-        if (ss.alphaOp != TexOp::Disable) {
+        if (ss.alphaOp != TexOp::Disable &&
+            (hasTexture || !ReadsTexture(ss.alphaOp, ss.alphaArg1, ss.alphaArg2))) {
           alpha = Operate(ss.alphaOp, Argument(ss.alphaArg1, diffuse, current, texel, st.textureFactor),
                           Argument(ss.alphaArg2, diffuse, current, texel, st.textureFactor));
         }
@@ -636,38 +697,61 @@ void GenericSpan(std::uint8_t* dst, int count, const SpanSetup& S, int x, int y)
 
 using SpanTable = Rasterizer::SpanFn[kTexModes][kDiffModes][kBlendModes];
 
-template <int kTex, int kDiff, int kBlend> constexpr void FillEntry(SpanTable& table) {
-  table[kTex][kDiff][kBlend] = &FastSpan<kTex, kDiff, kBlend>;
-}
-
-template <int kTex, int kDiff> constexpr void FillBlends(SpanTable& table) {
-  FillEntry<kTex, kDiff, kBlendReplace>(table);
-  FillEntry<kTex, kDiff, kBlendAlpha>(table);
-  FillEntry<kTex, kDiff, kBlendAdd>(table);
-  FillEntry<kTex, kDiff, kBlendOneOne>(table);
-}
-
-template <int kTex> constexpr void FillDiffuse(SpanTable& table) {
-  FillBlends<kTex, kDiffWhite>(table);
-  FillBlends<kTex, kDiffAlphaOnly>(table);
-  FillBlends<kTex, kDiffFlat>(table);
-  FillBlends<kTex, kDiffGouraud>(table);
-}
-
-struct SpanTableHolder {
+template <template <int, int, int> class Pick> struct SpanTableHolder {
   SpanTable table{};
+  template <int kTex, int kDiff> void FillBlends() {
+    table[kTex][kDiff][kBlendReplace] = Pick<kTex, kDiff, kBlendReplace>::fn;
+    table[kTex][kDiff][kBlendAlpha] = Pick<kTex, kDiff, kBlendAlpha>::fn;
+    table[kTex][kDiff][kBlendAdd] = Pick<kTex, kDiff, kBlendAdd>::fn;
+    table[kTex][kDiff][kBlendOneOne] = Pick<kTex, kDiff, kBlendOneOne>::fn;
+  }
+  template <int kTex> void FillDiffuse() {
+    FillBlends<kTex, kDiffWhite>();
+    FillBlends<kTex, kDiffAlphaOnly>();
+    FillBlends<kTex, kDiffFlat>();
+    FillBlends<kTex, kDiffGouraud>();
+  }
   SpanTableHolder() {
-    FillDiffuse<kTexNone>(table);
-    FillDiffuse<kTexPointClamp>(table);
-    FillDiffuse<kTexPointWrap>(table);
-    FillDiffuse<kTexLinearClamp>(table);
-    FillDiffuse<kTexLinearWrap>(table);
+    FillDiffuse<kTexNone>();
+    FillDiffuse<kTexPointClamp>();
+    FillDiffuse<kTexPointWrap>();
+    FillDiffuse<kTexLinearClamp>();
+    FillDiffuse<kTexLinearWrap>();
   }
 };
 
-const SpanTable& FastSpans() {
-  static const SpanTableHolder holder;
-  return holder.table;
+template <int kTex, int kDiff, int kBlend> struct PickPlain {
+  static constexpr Rasterizer::SpanFn fn = &FastSpanPlain<kTex, kDiff, kBlend>;
+};
+
+#if defined(__SSE2__)
+template <int kTex, int kDiff, int kBlend> struct PickSse2 {
+  static constexpr Rasterizer::SpanFn fn = &FastSpanSse2<kTex, kDiff, kBlend>;
+};
+#else
+template <int kTex, int kDiff, int kBlend> using PickSse2 = PickPlain<kTex, kDiff, kBlend>;
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KIVO_RASTER_AVX2 1
+#include "platform/d3d7/RasterSpansAvx2.h"
+#else
+template <int kTex, int kDiff, int kBlend> using PickAvx2 = PickSse2<kTex, kDiff, kBlend>;
+#endif
+
+const SpanTable& FastSpans(SimdLevel level) {
+  static const SpanTableHolder<PickPlain> plain;
+  static const SpanTableHolder<PickSse2> sse2;
+  static const SpanTableHolder<PickAvx2> avx2;
+  switch (level) {
+  case SimdLevel::Plain:
+    return plain.table;
+  case SimdLevel::Sse2:
+    return sse2.table;
+  case SimdLevel::Avx2:
+    break;
+  }
+  return avx2.table;
 }
 
 bool IsPow2(int n) {
@@ -691,6 +775,13 @@ TexInfo MakeTexInfo(const StageState& stage) {
   info.addressU = stage.addressU;
   info.addressV = stage.addressV;
   return info;
+}
+
+// Whether a later stage's operation leaves the current value as it is.
+bool PassesCurrent(TexOp op, TexArg a1, TexArg a2, bool textured) {
+  return op == TexOp::Disable || (!textured && ReadsTexture(op, a1, a2)) ||
+         (op == TexOp::SelectArg1 && a1 == TexArg::Current) ||
+         (op == TexOp::SelectArg2 && a2 == TexArg::Current);
 }
 
 bool IsTextureTimesDiffuse(TexOp op, TexArg a1, TexArg a2) {
@@ -760,8 +851,251 @@ ClipVertex Cut(const ClipVertex& in, const ClipVertex& out, float din, float dou
 
 } // namespace
 
+namespace {
+
+struct Edge {
+  std::int64_t q = 0, r = 0, den = 1, stepQ = 0, stepR = 0;
+  // Edge from (xa, ya) down to (xb, yb) in 1/256 pixel, positioned at pixel row `row`.
+  void Init(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, int row) {
+    const std::int64_t dy = yb - ya;
+    den = dy * kSubPixel;
+    const std::int64_t num = xa * dy + (static_cast<std::int64_t>(row) * kSubPixel - ya) * (xb - xa);
+    q = FloorDiv(num, den);
+    r = num - q * den;
+    const std::int64_t step = static_cast<std::int64_t>(kSubPixel) * (xb - xa);
+    stepQ = FloorDiv(step, den);
+    stepR = step - stepQ * den;
+  }
+  // First pixel column whose centre is at or right of the edge.
+  std::int64_t Ceil() const { return q + (r > 0 ? 1 : 0); }
+  void Step() {
+    q += stepQ;
+    r += stepR;
+    if (r >= den) {
+      ++q;
+      r -= den;
+    }
+  }
+};
+
+std::int64_t CeilDiv(std::int64_t num, std::int64_t den) {
+  return -FloorDiv(-num, den);
+}
+
+} // namespace
+
+// One recorded draw: a triangle set up for its span routine, or a clear.
+struct RasterJob {
+  RasterTarget target;
+  bool clear = false;
+  std::uint32_t clearColor = 0;
+  SpanSetup setup;
+  Rasterizer::SpanFn span = nullptr;
+  std::int64_t X[3] = {}, Y[3] = {}; // snapped corners, top to bottom
+  bool longIsLeft = false;
+  int first = 0, last = 0; // rows drawn, clipped
+  int rowMid = 0;
+  int clipLeft = 0, clipRight = 0;
+};
+
+namespace {
+
+// Draws the job's rows in [from, to); every pixel comes out the same whatever the split.
+void RunJob(const RasterJob& job, int from, int to) {
+  from = std::max(from, job.first);
+  to = std::min(to, job.last);
+  if (from >= to) {
+    return;
+  }
+  const RasterTarget& target = job.target;
+  const int bpp = target.format == TargetFormat::X8R8G8B8 ? 4 : 2;
+  if (job.clear) {
+    for (int y = from; y < to; ++y) {
+      std::uint8_t* row = target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch + job.clipLeft * bpp;
+      if (bpp == 4) {
+        std::uint32_t* p = reinterpret_cast<std::uint32_t*>(row);
+        std::fill(p, p + (job.clipRight - job.clipLeft), job.clearColor);
+      } else {
+        for (int x = job.clipLeft; x < job.clipRight; ++x) {
+          WritePixel(row + (x - job.clipLeft) * 2, target.format, job.clearColor);
+        }
+      }
+    }
+    return;
+  }
+  // The long edge runs from the top vertex to the bottom one.
+  Edge longEdge;
+  longEdge.Init(job.X[0], job.Y[0], job.X[2], job.Y[2], from);
+  auto runRows = [&](int rowFrom, int rowTo, Edge& shortEdge) {
+    for (int y = rowFrom; y < rowTo; ++y) {
+      const std::int64_t xl = job.longIsLeft ? longEdge.Ceil() : shortEdge.Ceil();
+      const std::int64_t xr = job.longIsLeft ? shortEdge.Ceil() : longEdge.Ceil();
+      const int left = static_cast<int>(std::max<std::int64_t>(xl, job.clipLeft));
+      const int right = static_cast<int>(std::min<std::int64_t>(xr, job.clipRight));
+      if (left < right) {
+        std::uint8_t* row = target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch + left * bpp;
+        job.span(row, right - left, job.setup, left, y);
+      }
+      longEdge.Step();
+      shortEdge.Step();
+    }
+  };
+  const int topEnd = std::min(std::max(job.rowMid, from), to);
+  if (from < topEnd) {
+    Edge upper;
+    upper.Init(job.X[0], job.Y[0], job.X[1], job.Y[1], from);
+    runRows(from, topEnd, upper);
+  }
+  const int lowerStart = std::max(job.rowMid, from);
+  if (lowerStart < to) {
+    Edge lower;
+    lower.Init(job.X[1], job.Y[1], job.X[2], job.Y[2], lowerStart);
+    runRows(lowerStart, to, lower);
+  }
+}
+
+// Rows per band of deferred drawing: a band of a 1920-pixel target stays in the core's cache.
+constexpr int kBandRows = 16;
+
+std::atomic<int> gRasterThreads{-1};
+
+int DefaultThreads() {
+  if (const char* env = std::getenv("KIVO_RASTER_THREADS")) {
+    const int n = std::atoi(env);
+    if (n > 0) {
+      return std::min(n, 256);
+    }
+  }
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
+void SetRasterThreads(int count) {
+  gRasterThreads = count <= 0 ? DefaultThreads() : std::min(count, 256);
+}
+
+int RasterThreads() {
+  int n = gRasterThreads;
+  if (n < 0) {
+    n = DefaultThreads();
+    gRasterThreads = n;
+  }
+  return n;
+}
+
+SimdLevel DetectSimdLevel() {
+#if defined(KIVO_RASTER_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) {
+    return SimdLevel::Avx2;
+  }
+#endif
+#if defined(__SSE2__)
+  return SimdLevel::Sse2;
+#else
+  return SimdLevel::Plain;
+#endif
+}
+
+struct Rasterizer::Recording {
+  std::vector<RasterJob> jobs;
+  std::size_t used = 0;
+  std::deque<RasterState> states;
+  bool stateRecorded = false; // the current state's copy is the last of `states`
+  std::vector<std::vector<std::uint32_t>> bins;
+
+  RasterJob& NewJob() {
+    if (used == jobs.size()) {
+      jobs.emplace_back();
+    }
+    RasterJob& job = jobs[used++];
+    job = RasterJob{};
+    return job;
+  }
+};
+
+Rasterizer::Rasterizer() : mSimd(DetectSimdLevel()) {}
+
+Rasterizer::~Rasterizer() {
+  Flush();
+  delete mRecording;
+}
+
+void Rasterizer::SetSimdLevel(SimdLevel level) {
+  mSimd = std::min(level, DetectSimdLevel());
+  mSpanDirty = true;
+}
+
+void Rasterizer::SetDeferred(bool deferred) {
+  if (!deferred) {
+    Flush();
+  } else if (mRecording == nullptr) {
+    mRecording = new Recording;
+  }
+  mDeferred = deferred;
+}
+
+bool Rasterizer::HasPending() const {
+  return mRecording != nullptr && mRecording->used > 0;
+}
+
+const RasterState* Rasterizer::RecordedState() {
+  if (!mRecording->stateRecorded) {
+    mRecording->states.push_back(mState);
+    mRecording->stateRecorded = true;
+  }
+  return &mRecording->states.back();
+}
+
+void Rasterizer::Flush() {
+  if (!HasPending()) {
+    return;
+  }
+  Recording& rec = *mRecording;
+  const int threads = RasterThreads();
+  int rows = 0;
+  for (std::size_t i = 0; i < rec.used; ++i) {
+    rows = std::max(rows, rec.jobs[i].last);
+  }
+  const int bands = (rows + kBandRows - 1) / kBandRows;
+  if (bands <= 1) {
+    for (std::size_t i = 0; i < rec.used; ++i) {
+      RunJob(rec.jobs[i], rec.jobs[i].first, rec.jobs[i].last);
+    }
+  } else {
+    // Each band replays, in order, the jobs that reach it; one thread owns a band at a time, and
+    // the band's rows stay in its cache. One thread takes the bands in turn.
+    rec.bins.resize(static_cast<std::size_t>(bands));
+    for (auto& bin : rec.bins) {
+      bin.clear();
+    }
+    for (std::size_t i = 0; i < rec.used; ++i) {
+      const RasterJob& job = rec.jobs[i];
+      if (job.first >= job.last) {
+        continue;
+      }
+      for (int b = job.first / kBandRows; b <= (job.last - 1) / kBandRows; ++b) {
+        rec.bins[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+    RasterWorkers::Run(bands, threads, [&rec](int band) {
+      const int top = band * kBandRows;
+      for (std::uint32_t i : rec.bins[static_cast<std::size_t>(band)]) {
+        RunJob(rec.jobs[i], top, top + kBandRows);
+      }
+    });
+  }
+  rec.used = 0;
+  rec.states.clear();
+  rec.stateRecorded = false;
+}
+
 void Rasterizer::SetState(const RasterState& state) {
   mState = state;
+  if (mRecording != nullptr) {
+    mRecording->stateRecorded = false;
+  }
   ChooseSpan();
 }
 
@@ -774,7 +1108,12 @@ void Rasterizer::ChooseSpan() {
   }
   const StageState& s0 = st.stage[0];
   const StageState& s1 = st.stage[1];
-  if (s1.colorOp != TexOp::Disable) {
+  const bool s1Textured = s1.texture != nullptr && s1.texture->texels != nullptr && s1.texture->width > 0 &&
+                          s1.texture->height > 0;
+  const bool s1PassesThrough =
+      s1.colorOp == TexOp::Disable || (PassesCurrent(s1.colorOp, s1.colorArg1, s1.colorArg2, s1Textured) &&
+                                       PassesCurrent(s1.alphaOp, s1.alphaArg1, s1.alphaArg2, s1Textured));
+  if (!s1PassesThrough) {
     return;
   }
   int blend = kBlendGeneric;
@@ -825,17 +1164,17 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, std::uint32_t a
   if (mTarget.bits == nullptr || left >= right || top >= bottom) {
     return;
   }
-  const int bpp = mTarget.format == TargetFormat::X8R8G8B8 ? 4 : 2;
-  for (int y = top; y < bottom; ++y) {
-    std::uint8_t* row = mTarget.bits + static_cast<std::ptrdiff_t>(y) * mTarget.pitch + left * bpp;
-    if (bpp == 4) {
-      std::uint32_t* p = reinterpret_cast<std::uint32_t*>(row);
-      std::fill(p, p + (right - left), argb);
-    } else {
-      for (int x = left; x < right; ++x) {
-        WritePixel(row + (x - left) * 2, mTarget.format, argb);
-      }
-    }
+  RasterJob local;
+  RasterJob& job = mDeferred ? mRecording->NewJob() : local;
+  job.target = mTarget;
+  job.clear = true;
+  job.clearColor = argb;
+  job.first = top;
+  job.last = bottom;
+  job.clipLeft = left;
+  job.clipRight = right;
+  if (!mDeferred) {
+    RunJob(job, top, bottom);
   }
 }
 
@@ -919,39 +1258,6 @@ void Rasterizer::DrawClippedToGuardBand(const RasterVertex& a, const RasterVerte
   }
 }
 
-namespace {
-
-struct Edge {
-  std::int64_t q = 0, r = 0, den = 1, stepQ = 0, stepR = 0;
-  // Edge from (xa, ya) down to (xb, yb) in 1/256 pixel, positioned at pixel row `row`.
-  void Init(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, int row) {
-    const std::int64_t dy = yb - ya;
-    den = dy * kSubPixel;
-    const std::int64_t num = xa * dy + (static_cast<std::int64_t>(row) * kSubPixel - ya) * (xb - xa);
-    q = FloorDiv(num, den);
-    r = num - q * den;
-    const std::int64_t step = static_cast<std::int64_t>(kSubPixel) * (xb - xa);
-    stepQ = FloorDiv(step, den);
-    stepR = step - stepQ * den;
-  }
-  // First pixel column whose centre is at or right of the edge.
-  std::int64_t Ceil() const { return q + (r > 0 ? 1 : 0); }
-  void Step() {
-    q += stepQ;
-    r += stepR;
-    if (r >= den) {
-      ++q;
-      r -= den;
-    }
-  }
-};
-
-std::int64_t CeilDiv(std::int64_t num, std::int64_t den) {
-  return -FloorDiv(-num, den);
-}
-
-} // namespace
-
 void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
   struct P {
     std::int64_t X, Y;
@@ -980,8 +1286,11 @@ void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b,
   }
 
   // Attribute planes over the snapped positions.
-  SpanSetup S;
-  S.state = &st;
+  RasterJob local;
+  RasterJob& job = mDeferred ? mRecording->NewJob() : local;
+  job.target = mTarget;
+  SpanSetup& S = job.setup;
+  S.state = mDeferred ? RecordedState() : &st;
   S.format = mTarget.format;
   const double x0 = p[0].X / double(kSubPixel), y0 = p[0].Y / double(kSubPixel);
   const double x1 = p[1].X / double(kSubPixel), y1 = p[1].Y / double(kSubPixel);
@@ -1012,11 +1321,14 @@ void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b,
   const std::uint32_t c0 = st.flatShade ? a.diffuse : v[0]->diffuse;
   S.gouraud = !st.flatShade && !(v[0]->diffuse == v[1]->diffuse && v[1]->diffuse == v[2]->diffuse);
   S.flatColor = c0;
+  S.ox = static_cast<int>(std::floor(x0));
+  S.oy = rowBegin;
   if (S.gouraud) {
     for (int k = 0; k < 4; ++k) {
       const int shift = 24 - 8 * k;
       auto ch = [&](int i) { return double((v[i]->diffuse >> shift) & 255) * 65536.0 + 32768.0; };
       S.color[k] = plane(ch(0) * w0, ch(1) * w1, ch(2) * w2);
+      S.fc[k] = ToFixedPlane(S.color[k], 0.0, S.ox, S.oy);
     }
   }
 
@@ -1054,7 +1366,10 @@ void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b,
     }
     linear[stage] = useLinear;
     S.tex[stage].linear = useLinear;
-    S.bias[stage] = useLinear ? 32768.0 : 0.0;
+    // Half a texel to the left, and half a 1/256 step to round the filter's weights.
+    S.bias[stage] = useLinear ? 32768.0 - 128.0 : 0.0;
+    S.fs[stage] = ToFixedPlane(S.s[stage], S.bias[stage], S.ox, S.oy);
+    S.ft[stage] = ToFixedPlane(S.t[stage], S.bias[stage], S.ox, S.oy);
   }
 
   SpanFn span = &GenericSpan;
@@ -1070,39 +1385,22 @@ void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b,
     if (tex == kTexNone && diff != kDiffGouraud) {
       diff = kDiffFlat;
     }
-    span = FastSpans()[tex][diff][mFastBlendMode];
+    span = FastSpans(mSimd)[tex][diff][mFastBlendMode];
   }
 
-  // Walk the rows: the long edge runs from the top vertex to the bottom one.
-  const bool longIsLeft = cross > 0;
-  const int bpp = mTarget.format == TargetFormat::X8R8G8B8 ? 4 : 2;
-  Edge longEdge;
-  longEdge.Init(p[0].X, p[0].Y, p[2].X, p[2].Y, first);
-  auto runRows = [&](int from, int to, Edge& shortEdge) {
-    for (int y = from; y < to; ++y) {
-      const std::int64_t xl = longIsLeft ? longEdge.Ceil() : shortEdge.Ceil();
-      const std::int64_t xr = longIsLeft ? shortEdge.Ceil() : longEdge.Ceil();
-      const int left = static_cast<int>(std::max<std::int64_t>(xl, clipLeft));
-      const int right = static_cast<int>(std::min<std::int64_t>(xr, clipRight));
-      if (left < right) {
-        std::uint8_t* row = mTarget.bits + static_cast<std::ptrdiff_t>(y) * mTarget.pitch + left * bpp;
-        span(row, right - left, S, left, y);
-      }
-      longEdge.Step();
-      shortEdge.Step();
-    }
-  };
-  const int topEnd = std::min(std::max(rowMid, first), last);
-  if (first < topEnd) {
-    Edge upper;
-    upper.Init(p[0].X, p[0].Y, p[1].X, p[1].Y, first);
-    runRows(first, topEnd, upper);
+  job.span = span;
+  for (int k = 0; k < 3; ++k) {
+    job.X[k] = p[k].X;
+    job.Y[k] = p[k].Y;
   }
-  const int lowerStart = std::max(rowMid, first);
-  if (lowerStart < last) {
-    Edge lower;
-    lower.Init(p[1].X, p[1].Y, p[2].X, p[2].Y, lowerStart);
-    runRows(lowerStart, last, lower);
+  job.longIsLeft = cross > 0;
+  job.first = first;
+  job.last = last;
+  job.rowMid = rowMid;
+  job.clipLeft = clipLeft;
+  job.clipRight = clipRight;
+  if (!mDeferred) {
+    RunJob(job, first, last);
   }
 }
 

@@ -43,7 +43,7 @@ struct StageState {
   Filter magFilter = Filter::Point;
   Filter minFilter = Filter::Point;
   std::uint8_t texCoordIndex = 0;
-  const RasterTexture* texture = nullptr; // null reads as opaque white
+  const RasterTexture* texture = nullptr; // without one, operations on the texture pass the current value
 };
 
 struct RasterState {
@@ -72,9 +72,26 @@ struct RasterVertex {
 };
 
 struct SpanSetup;
+struct RasterJob;
+
+// The span routines' instruction sets; every level gives the same pixels.
+enum class SimdLevel : std::uint8_t { Plain, Sse2, Avx2 };
+
+// The best level this processor runs.
+SimdLevel DetectSimdLevel();
+
+// Threads that render deferred drawing: 0 means one per core (the default, or the number in
+// KIVO_RASTER_THREADS); 1 renders every draw at once on the caller's thread.
+void SetRasterThreads(int count);
+int RasterThreads();
 
 class Rasterizer {
 public:
+  Rasterizer();
+  ~Rasterizer();
+  Rasterizer(const Rasterizer&) = delete;
+  Rasterizer& operator=(const Rasterizer&) = delete;
+
   // The state's texture pointers may be stale between draws: the span is chosen again only at the
   // next SetState or draw.
   void SetTarget(const RasterTarget& target) {
@@ -92,11 +109,21 @@ public:
   // Fills the rectangle, clipped to the target, with a packed ARGB colour.
   void Clear(int left, int top, int right, int bottom, std::uint32_t argb);
 
+  // Deferred: draws and clears are recorded, with copies of their state and textures' layout, and
+  // rendered in order by Flush, in bands of rows spread over the worker threads. The target's and
+  // textures' pixels must stay where they are until then.
+  void SetDeferred(bool deferred);
+  bool Deferred() const { return mDeferred; }
+  bool HasPending() const;
+  void Flush();
+
   // Tests compare the specialised span routines against the general one.
   void SetForceGeneric(bool force) {
     mForceGeneric = force;
     mSpanDirty = true;
   }
+  void SetSimdLevel(SimdLevel level);
+  SimdLevel GetSimdLevel() const { return mSimd; }
 
   using SpanFn = void (*)(std::uint8_t* dst, int count, const SpanSetup& setup, int x, int y);
 
@@ -104,14 +131,19 @@ private:
   void DrawClippedToGuardBand(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
   void RasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
   void ChooseSpan();
+  const RasterState* RecordedState();
 
   RasterTarget mTarget;
   RasterState mState;
   bool mForceGeneric = false;
   bool mSpanIsFast = false;
   bool mSpanDirty = true;
+  bool mDeferred = false;
+  SimdLevel mSimd = SimdLevel::Plain;
   int mFastTexMode = 0;
   int mFastBlendMode = 0;
+  struct Recording;
+  Recording* mRecording = nullptr; // owned
 };
 
 // Exact rounded a * b / 255 for 8-bit values.

@@ -29,6 +29,9 @@ struct D3DSurfaceInfo {
   std::uint64_t version = 0;
   // Called after the device has drawn into the surface, so its version moves on; may be null.
   void (*noteChanged)(IDirectDrawSurface7* surface) = nullptr;
+  // The surface's owner calls FlushPendingD3DDraws before it touches any surface's pixels, so a
+  // device may keep its draws into it for later.
+  bool flushesPendingDraws = false;
 };
 
 // Fills `info` for a surface of the DirectDraw stand-in; false for anything else.
@@ -38,6 +41,13 @@ using D3DSurfaceQuery = bool (*)(IDirectDrawSurface7* surface, D3DSurfaceInfo* i
 void SetD3DSurfaceQuery(D3DSurfaceQuery query);
 D3DSurfaceQuery GetD3DSurfaceQuery();
 bool QueryD3DSurface(IDirectDrawSurface7* surface, D3DSurfaceInfo* info);
+
+// Devices with recorded draws register a flush; DirectDraw calls FlushPendingD3DDraws before it
+// reads, writes, locks or frees a surface. Only the registering thread's draws are flushed: the
+// others' surfaces are not this thread's to touch.
+void RegisterPendingD3DDraws(void* owner, void (*flush)(void* owner));
+void UnregisterPendingD3DDraws(void* owner);
+void FlushPendingD3DDraws();
 
 // Called by IDirectDraw7::QueryInterface(IID_IDirect3D7); the object holds a reference to directDraw.
 HRESULT CreateDirect3D7(IUnknown* directDraw, IDirect3D7** result);

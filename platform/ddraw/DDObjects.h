@@ -193,6 +193,8 @@ private:
   bool IsFrontOfScreen() const;
   // Shows the primary's picture in its window.
   void Present();
+  void AwaitScreenSlot();
+  HWND ScreenWindow() const;
   const std::uint32_t* PaletteColors() const;
 
   std::atomic<ULONG> mRefs{1};

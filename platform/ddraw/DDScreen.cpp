@@ -24,6 +24,7 @@ public:
     return true;
   }
   void Present(HWND window, const HostFrame& frame) override { PresentWindowFrame(window, frame); }
+  void AwaitFrameSlot(HWND window) override { AwaitWindowFrameSlot(window); }
   void SetFullScreen(HWND window, bool fullScreen) override { SetWindowFullScreen(window, fullScreen); }
 };
 

@@ -17,6 +17,8 @@ public:
   virtual bool ClientArea(HWND window, RECT& area) = 0;
   // Shows a finished picture in the window.
   virtual void Present(HWND window, const HostFrame& frame) = 0;
+  // Waits until the window may show its next picture (the display's refresh).
+  virtual void AwaitFrameSlot(HWND) {}
   // Exclusive full screen on or off for the window: the host scales the picture onto the desktop.
   virtual void SetFullScreen(HWND window, bool fullScreen) = 0;
 };

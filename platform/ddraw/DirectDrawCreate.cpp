@@ -44,6 +44,7 @@ bool AnswerD3DSurfaceQuery(IDirectDrawSurface7* surface, D3DSurfaceInfo* info) {
   info->caps = memory.caps;
   info->palette = memory.palette;
   info->version = memory.version;
+  info->flushesPendingDraws = true;
   return true;
 }
 

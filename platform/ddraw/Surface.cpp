@@ -1,3 +1,4 @@
+#include "platform/d3d7/SurfaceBridge.h"
 #include "platform/ddraw/DDObjects.h"
 #include "platform/ddraw/DDScreen.h"
 #include "platform/ddraw/PixelFormat.h"
@@ -33,6 +34,12 @@ bool Intersect(RECT& r, const RECT& with) {
 
 DWORD PixelMask(const DDPIXELFORMAT& format) {
   return format.dwRGBBitCount >= 32 ? 0xFFFFFFFFu : (1u << format.dwRGBBitCount) - 1;
+}
+
+template <typename Pixel> void StretchRow(const Pixel* source, Pixel* out, const std::vector<int>& columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    out[i] = source[columns[i]];
+  }
 }
 
 } // namespace
@@ -97,6 +104,10 @@ ULONG Surface::AddRef() {
 }
 
 ULONG Surface::Release() {
+  if (mRefs == 1) {
+    // Draws recorded into or from this surface are rendered before its pixels go.
+    FlushPendingD3DDraws();
+  }
   const ULONG left = --mRefs;
   if (left == 0) {
     delete this;
@@ -134,6 +145,7 @@ void Surface::FillMemory(DDSurfaceMemory& memory) {
 
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags,
                      LPDDBLTFX fx) {
+  FlushPendingD3DDraws();
   Surface* src = source != nullptr ? From(source) : nullptr;
   if (source != nullptr && src == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -143,6 +155,7 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceR
 
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* source, LPRECT sourceRect, DWORD flags,
                      LPDDBLTFX fx) {
+  FlushPendingD3DDraws();
   Surface* src = source != nullptr ? From(source) : nullptr;
   if (source != nullptr && src == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -170,6 +183,7 @@ bool Surface::ClipRect(RECT& dest) {
 }
 
 HRESULT Surface::BltCommon(LPRECT destRect, Surface* source, LPRECT sourceRect, DWORD flags, LPDDBLTFX fx) {
+  AwaitScreenSlot();
   std::lock_guard lock(DDMutex());
   if (mLost || (source != nullptr && source->mLost)) {
     return DDERR_SURFACELOST;
@@ -245,16 +259,19 @@ HRESULT Surface::BltCommon(LPRECT destRect, Surface* source, LPRECT sourceRect, 
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags) {
+  FlushPendingD3DDraws();
   Surface* src = From(source);
   return src != nullptr ? BltFastCommon(x, y, src, sourceRect, flags) : DDERR_INVALIDOBJECT;
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, LPRECT sourceRect, DWORD flags) {
+  FlushPendingD3DDraws();
   Surface* src = From(source);
   return src != nullptr ? BltFastCommon(x, y, src, sourceRect, flags) : DDERR_INVALIDOBJECT;
 }
 
 HRESULT Surface::BltFastCommon(DWORD x, DWORD y, Surface* source, LPRECT sourceRect, DWORD flags) {
+  AwaitScreenSlot();
   std::lock_guard lock(DDMutex());
   if (mClipper) {
     return DDERR_BLTFASTCANTCLIP;
@@ -334,6 +351,7 @@ void Surface::CopyRect(const RECT& dest, const RECT& fullDest, Surface* source, 
     columns[static_cast<std::size_t>(x - dest.left)] =
         static_cast<int>(sourceRect.left + (2 * d + 1) * sw / (2 * dw));
   }
+  std::ptrdiff_t lastSourceRow = -1;
   for (LONG y = dest.top; y < dest.bottom; ++y) {
     const std::int64_t d = y - fullDest.top;
     const auto sy = static_cast<std::ptrdiff_t>(sourceRect.top + (2 * d + 1) * sh / (2 * dh));
@@ -341,6 +359,23 @@ void Surface::CopyRect(const RECT& dest, const RECT& fullDest, Surface* source, 
     std::uint8_t* p = mBits.data() + static_cast<std::ptrdiff_t>(y) * mPitch + dest.left * bytes;
     if (sourceKey == nullptr && destKey == nullptr && sw == dw) {
       std::memmove(p, srcRow + columns[0] * bytes, columns.size() * static_cast<std::size_t>(bytes));
+      continue;
+    }
+    if (sourceKey == nullptr && destKey == nullptr && (bytes == 4 || bytes == 2)) {
+      // A plain stretch (the letterboxed screen): whole pixels, and a row that repeats the one
+      // above it is copied from there.
+      if (y > dest.top && sy == lastSourceRow) {
+        std::memcpy(p, p - mPitch, columns.size() * static_cast<std::size_t>(bytes));
+        continue;
+      }
+      lastSourceRow = sy;
+      if (bytes == 4) {
+        StretchRow(reinterpret_cast<const std::uint32_t*>(srcRow), reinterpret_cast<std::uint32_t*>(p),
+                   columns);
+      } else {
+        StretchRow(reinterpret_cast<const std::uint16_t*>(srcRow), reinterpret_cast<std::uint16_t*>(p),
+                   columns);
+      }
       continue;
     }
     for (int sx : columns) {
@@ -362,6 +397,7 @@ void Surface::CopyRect(const RECT& dest, const RECT& fullDest, Surface* source, 
 // ---- Flipping chains --------------------------------------------------------------------------
 
 HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD) {
+  FlushPendingD3DDraws();
   Surface* target = override != nullptr ? From(override) : nullptr;
   if (override != nullptr && target == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -370,6 +406,7 @@ HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD) {
 }
 
 HRESULT Surface::Flip(IDirectDrawSurface7* override, DWORD) {
+  FlushPendingD3DDraws();
   Surface* target = override != nullptr ? From(override) : nullptr;
   if (override != nullptr && target == nullptr) {
     return DDERR_INVALIDOBJECT;
@@ -378,6 +415,7 @@ HRESULT Surface::Flip(IDirectDrawSurface7* override, DWORD) {
 }
 
 HRESULT Surface::FlipCommon(Surface* override) {
+  AwaitScreenSlot();
   std::lock_guard lock(DDMutex());
   if ((mCaps & DDSCAPS_FLIP) == 0 || mBacks.empty()) {
     return DDERR_NOTFLIPPABLE;
@@ -529,6 +567,7 @@ HRESULT Surface::LockCommon(LPRECT rect, DWORD flags, LPVOID& bits) {
 }
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
+  FlushPendingD3DDraws();
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC)) {
     return DDERR_INVALIDPARAMS;
   }
@@ -544,6 +583,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
 }
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE) {
+  FlushPendingD3DDraws();
   if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) {
     return DDERR_INVALIDPARAMS;
   }
@@ -581,6 +621,7 @@ HRESULT Surface::Unlock(LPRECT) {
 // ---- Device contexts --------------------------------------------------------------------------
 
 HRESULT Surface::GetDC(HDC* dc) {
+  FlushPendingD3DDraws();
   if (dc == nullptr) {
     return DDERR_INVALIDPARAMS;
   }
@@ -709,6 +750,7 @@ HRESULT Surface::GetPalette(IDirectDrawPalette** palette) {
 }
 
 HRESULT Surface::SetPalette(IDirectDrawPalette* palette) {
+  FlushPendingD3DDraws();
   if (palette != nullptr && dynamic_cast<Palette*>(palette) == nullptr) {
     return DDERR_INVALIDOBJECT;
   }
@@ -728,6 +770,7 @@ HRESULT Surface::IsLost() {
 }
 
 HRESULT Surface::Restore() {
+  FlushPendingD3DDraws();
   std::lock_guard lock(DDMutex());
   mLost = false;
   for (Surface* back : mBacks) {
@@ -738,12 +781,32 @@ HRESULT Surface::Restore() {
 
 // ---- The screen -------------------------------------------------------------------------------
 
+HWND Surface::ScreenWindow() const {
+  auto* clipper = static_cast<Clipper*>(mClipper.Get());
+  return clipper != nullptr && clipper->Window() != nullptr ? clipper->Window() : mState->window;
+}
+
+// The screen shows a new picture no more often than the display refreshes. The wait comes before
+// the DirectDraw lock is taken, so that no other thread waits with the one presenting.
+void Surface::AwaitScreenSlot() {
+  HWND window = nullptr;
+  {
+    std::lock_guard lock(DDMutex());
+    if (!IsFrontOfScreen()) {
+      return;
+    }
+    window = ScreenWindow();
+  }
+  if (window != nullptr) {
+    GetDDScreen().AwaitFrameSlot(window);
+  }
+}
+
 void Surface::Present() {
   if (!IsFrontOfScreen()) {
     return;
   }
-  auto* clipper = static_cast<Clipper*>(mClipper.Get());
-  HWND window = clipper != nullptr && clipper->Window() != nullptr ? clipper->Window() : mState->window;
+  HWND window = ScreenWindow();
   if (window == nullptr) {
     return;
   }
@@ -757,31 +820,41 @@ void Surface::Present() {
   if (width <= 0 || height <= 0) {
     return;
   }
+  HostFrame picture;
+  picture.width = width;
+  picture.height = height;
+  const bool direct = SameFormat(mFormat, ModeFormat(32));
+  if (direct && area.left >= 0 && area.top >= 0 && area.right <= mWidth && area.bottom <= mHeight) {
+    // The screen's own pixels are the frame: the host copies them once.
+    picture.pixels =
+        reinterpret_cast<const std::uint32_t*>(mBits.data() + static_cast<std::ptrdiff_t>(area.top) * mPitch +
+                                               static_cast<std::ptrdiff_t>(area.left) * 4);
+    picture.pitch = mPitch;
+    screen.Present(window, picture);
+    return;
+  }
   // The part of the window outside the desktop stays black.
   std::vector<std::uint32_t> frame(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   const int bytes = BytesPerPixel(mFormat);
   const std::uint32_t* palette = PaletteColors();
-  const bool direct = SameFormat(mFormat, ModeFormat(32));
-  for (int y = std::max(0, -static_cast<int>(area.top)); y < height; ++y) {
+  const int firstX = std::max(0, -static_cast<int>(area.left));
+  const int endX = std::min(width, mWidth - static_cast<int>(area.left));
+  for (int y = std::max(0, -static_cast<int>(area.top)); y < height && firstX < endX; ++y) {
     const int sy = area.top + y;
     if (sy >= mHeight) {
       break;
     }
     const std::uint8_t* row = mBits.data() + static_cast<std::ptrdiff_t>(sy) * mPitch;
     std::uint32_t* out = frame.data() + static_cast<std::ptrdiff_t>(y) * width;
-    for (int x = std::max(0, -static_cast<int>(area.left)); x < width; ++x) {
-      const int sx = area.left + x;
-      if (sx >= mWidth) {
-        break;
-      }
-      const std::uint32_t v = ReadPixel(row + sx * bytes, bytes);
-      out[x] = direct ? (v & 0x00FFFFFF) : PixelToRgb(v, mFormat, palette);
+    if (direct) {
+      std::memcpy(out + firstX, row + (area.left + firstX) * 4, static_cast<std::size_t>(endX - firstX) * 4);
+      continue;
+    }
+    for (int x = firstX; x < endX; ++x) {
+      out[x] = PixelToRgb(ReadPixel(row + (area.left + x) * bytes, bytes), mFormat, palette);
     }
   }
-  HostFrame picture;
   picture.pixels = frame.data();
-  picture.width = width;
-  picture.height = height;
   picture.pitch = width * 4;
   screen.Present(window, picture);
 }

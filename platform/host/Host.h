@@ -144,6 +144,10 @@ public:
 
   // Shows a frame in the window. The pixels are copied before the call returns.
   virtual void PresentFrame(HostWindowId window, const HostFrame& frame) = 0;
+  // Returns when the window may show its next frame: one refresh period of its display after the
+  // last one, as a display that waits for the vertical blank would have it. Only the main thread
+  // waits; a host without a display never does.
+  virtual void AwaitFrameSlot(HostWindowId) {}
   // The last frame shown in the window (its pixels, packed rows), for window device contexts.
   virtual bool ReadWindowFrame(HostWindowId window, std::vector<std::uint32_t>& pixels, int& width,
                                int& height) = 0;

@@ -1,35 +1,28 @@
-// The "bass.dll" module of this platform: streams (Ogg Vorbis, WAV) decoded whole into memory and
-// played through the software mixer. There is no module player and no MP3 decoder, so those
-// loads fail with a format error.
+// The "bass.dll" module of this platform: Ogg Vorbis, WAV and MP3 streams and tracker modules,
+// decoded a little ahead of the software mixer as they play.
 #include "platform/dsound/AudioMixer.h"
 #include "platform/music/Bass.h"
-
-#include <tremor/ivorbisfile.h>
+#include "platform/music/StreamChannel.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-// Enough for about nine minutes of 44.1 kHz stereo; longer songs are refused rather than let
-// grow without bound.
-constexpr std::size_t kMaxDecodedBytes = 96u * 1024u * 1024u;
+using Kivo::Music::OpenError;
+using Kivo::Music::StreamChannel;
+
+// Modules are read whole (the player needs all of them); real ones are a few megabytes.
+constexpr std::size_t kMaxModuleBytes = 64u * 1024u * 1024u;
 
 struct Channel {
-  std::vector<std::int16_t> pcm; // interleaved
-  int channels = 2;
-  int rate = 44100;
-  std::size_t frames = 0;
-  double position = 0.0; // in source frames
-  DWORD state = BASS_ACTIVE_STOPPED;
-  bool loop = false;
+  std::unique_ptr<StreamChannel> stream;
   int volume = 100;
+  int amplify = 50;
+  bool module = false;
 };
 
 class BassOutput : public Kivo::AudioSource {
@@ -57,179 +50,53 @@ template <typename T> T Fail(int code, T result) {
   return result;
 }
 
+int ErrorCode(OpenError error) {
+  switch (error) {
+  case OpenError::None:
+    return BASS_OK;
+  case OpenError::FileOpen:
+    return BASS_ERROR_FILEOPEN;
+  case OpenError::Memory:
+    return BASS_ERROR_MEM;
+  case OpenError::Format:
+    break;
+  }
+  return BASS_ERROR_FILEFORM;
+}
+
 void BassOutput::MixInto(float* stereo, int frames) {
   if (!started) {
     return;
   }
   for (auto& [handle, channel] : channels) {
-    Channel& c = *channel;
-    if (c.state != BASS_ACTIVE_PLAYING || c.frames == 0) {
-      continue;
-    }
-    float gain = static_cast<float>(c.volume) / 100.0f * static_cast<float>(streamVolume) / 100.0f;
-    double step = static_cast<double>(c.rate) / Kivo::kMixerRate;
-    for (int i = 0; i < frames; ++i) {
-      if (c.position >= static_cast<double>(c.frames)) {
-        if (!c.loop) {
-          c.state = BASS_ACTIVE_STOPPED;
-          c.position = 0.0;
-          break;
-        }
-        c.position -= static_cast<double>(c.frames);
-      }
-      std::size_t frame = static_cast<std::size_t>(c.position);
-      const std::int16_t* s = &c.pcm[frame * static_cast<std::size_t>(c.channels)];
-      float left = s[0];
-      float right = c.channels > 1 ? s[1] : s[0];
-      stereo[2 * i] += left * gain;
-      stereo[2 * i + 1] += right * gain;
-      c.position += step;
-    }
+    const int global = channel->module ? musicVolume : streamVolume;
+    const float gain = static_cast<float>(channel->volume) / 100.0f * static_cast<float>(global) / 100.0f;
+    channel->stream->MixInto(stereo, frames, Kivo::kMixerRate, gain);
   }
 }
 
-std::string PlainPath(const char* name) {
-  std::string path(name);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
+DWORD AddChannel(std::unique_ptr<Channel> channel) {
+  std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
+  BassOutput& out = Output();
+  DWORD handle = out.nextHandle++;
+  if (out.nextHandle == 0) {
+    out.nextHandle = 1;
+  }
+  out.channels[handle] = std::move(channel);
+  return handle;
 }
 
-std::string LowerExtension(const std::string& path) {
-  std::size_t dot = path.rfind('.');
-  std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
-  for (char& ch : extension) {
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+// The channel is released after the lock, so the audio thread is not held up by it.
+BOOL RemoveChannel(DWORD handle, bool module) {
+  std::unique_ptr<Channel> doomed;
+  std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
+  auto it = Output().channels.find(handle);
+  if (it == Output().channels.end() || it->second->module != module) {
+    return Fail(BASS_ERROR_HANDLE, FALSE);
   }
-  return extension;
-}
-
-std::uint32_t Little(const std::uint8_t* p, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) {
-    value = (value << 8) | p[i];
-  }
-  return value;
-}
-
-// RIFF/WAVE with PCM of 8 or 16 bits, mono or stereo.
-int DecodeWav(const std::string& path, Channel& out) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return BASS_ERROR_FILEOPEN;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-    return BASS_ERROR_FILEFORM;
-  }
-  int format = 0, channels = 0, bits = 0;
-  std::uint32_t rate = 0;
-  const std::uint8_t* data = nullptr;
-  std::size_t dataBytes = 0;
-  std::size_t at = 12;
-  while (at + 8 <= bytes.size()) {
-    std::uint32_t size = Little(&bytes[at + 4], 4);
-    std::size_t body = at + 8;
-    std::size_t available = std::min<std::size_t>(size, bytes.size() - body);
-    if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && available >= 16) {
-      format = static_cast<int>(Little(&bytes[body], 2));
-      channels = static_cast<int>(Little(&bytes[body + 2], 2));
-      rate = Little(&bytes[body + 4], 4);
-      bits = static_cast<int>(Little(&bytes[body + 14], 2));
-    } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
-      data = &bytes[body];
-      dataBytes = available;
-    }
-    at = body + available + (size & 1u);
-  }
-  if (format != 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0 ||
-      rate > 192000 || data == nullptr) {
-    return BASS_ERROR_FILEFORM;
-  }
-  std::size_t sampleBytes = static_cast<std::size_t>(bits / 8);
-  std::size_t frames = dataBytes / (sampleBytes * static_cast<std::size_t>(channels));
-  if (frames * static_cast<std::size_t>(channels) * 2 > kMaxDecodedBytes) {
-    return BASS_ERROR_MEM;
-  }
-  out.pcm.resize(frames * static_cast<std::size_t>(channels));
-  for (std::size_t i = 0; i < out.pcm.size(); ++i) {
-    out.pcm[i] = bits == 8 ? static_cast<std::int16_t>((data[i] - 128) * 256)
-                           : static_cast<std::int16_t>(Little(data + 2 * i, 2));
-  }
-  out.channels = channels;
-  out.rate = static_cast<int>(rate);
-  out.frames = frames;
-  return BASS_OK;
-}
-
-std::size_t OggRead(void* buffer, std::size_t size, std::size_t count, void* file) {
-  return std::fread(buffer, size, count, static_cast<std::FILE*>(file));
-}
-int OggSeek(void* file, ogg_int64_t offset, int whence) {
-  return std::fseek(static_cast<std::FILE*>(file), static_cast<long>(offset), whence);
-}
-int OggClose(void* file) {
-  return std::fclose(static_cast<std::FILE*>(file));
-}
-long OggTell(void* file) {
-  return std::ftell(static_cast<std::FILE*>(file));
-}
-
-int DecodeOgg(const std::string& path, Channel& out) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    return BASS_ERROR_FILEOPEN;
-  }
-  OggVorbis_File stream;
-  ov_callbacks callbacks{};
-  callbacks.read_func = &OggRead;
-  callbacks.seek_func = &OggSeek;
-  callbacks.close_func = &OggClose;
-  callbacks.tell_func = &OggTell;
-  if (ov_open_callbacks(file, &stream, nullptr, 0, callbacks) != 0) {
-    std::fclose(file);
-    return BASS_ERROR_FILEFORM;
-  }
-  vorbis_info* info = ov_info(&stream, -1);
-  if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0 ||
-      info->rate > 192000) {
-    ov_clear(&stream);
-    return BASS_ERROR_FILEFORM;
-  }
-  out.channels = info->channels;
-  out.rate = static_cast<int>(info->rate);
-  std::vector<char> bytes;
-  char chunk[4096];
-  int section = 0;
-  int result = BASS_OK;
-  for (;;) {
-    long got = ov_read(&stream, chunk, sizeof(chunk), &section);
-    if (got == 0) {
-      break;
-    }
-    if (got < 0) {
-      // A damaged page in the middle is skipped; the decoder resynchronises on the next one.
-      if (got == OV_HOLE) {
-        continue;
-      }
-      result = BASS_ERROR_FILEFORM;
-      break;
-    }
-    if (bytes.size() + static_cast<std::size_t>(got) > kMaxDecodedBytes) {
-      result = BASS_ERROR_MEM;
-      break;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  ov_clear(&stream);
-  if (result != BASS_OK) {
-    return result;
-  }
-  std::size_t frameBytes = 2 * static_cast<std::size_t>(out.channels);
-  out.frames = bytes.size() / frameBytes;
-  out.pcm.resize(out.frames * static_cast<std::size_t>(out.channels));
-  std::memcpy(out.pcm.data(), bytes.data(), out.pcm.size() * 2);
-  return BASS_OK;
+  doomed = std::move(it->second);
+  Output().channels.erase(it);
+  return Fail(BASS_OK, TRUE);
 }
 
 Channel* Find(DWORD handle) {
@@ -365,13 +232,29 @@ DWORD WINAPI GetVersion() {
 
 // --- channels ---
 
+DWORD StateOf(const Channel& c) {
+  switch (c.stream->GetState()) {
+  case StreamChannel::State::Playing:
+    return BASS_ACTIVE_PLAYING;
+  case StreamChannel::State::Paused:
+    return BASS_ACTIVE_PAUSED;
+  case StreamChannel::State::Stopped:
+    break;
+  }
+  return BASS_ACTIVE_STOPPED;
+}
+
+std::size_t FrameBytes(const Channel& c) {
+  return 2u * static_cast<std::size_t>(c.stream->GetDecoder().Channels());
+}
+
 BOOL WINAPI ChannelStop(DWORD handle) {
   std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
   Channel* c = Find(handle);
   if (c == nullptr) {
     return Fail(BASS_ERROR_HANDLE, FALSE);
   }
-  c->state = BASS_ACTIVE_STOPPED;
+  c->stream->Stop();
   return Fail(BASS_OK, TRUE);
 }
 
@@ -381,10 +264,7 @@ BOOL WINAPI ChannelPlay(DWORD handle, BOOL restart) {
   if (c == nullptr) {
     return Fail(BASS_ERROR_HANDLE, FALSE);
   }
-  if (restart) {
-    c->position = 0.0;
-  }
-  c->state = BASS_ACTIVE_PLAYING;
+  c->stream->Play(restart != FALSE);
   return Fail(BASS_OK, TRUE);
 }
 
@@ -394,10 +274,10 @@ BOOL WINAPI ChannelPause(DWORD handle) {
   if (c == nullptr) {
     return Fail(BASS_ERROR_HANDLE, FALSE);
   }
-  if (c->state != BASS_ACTIVE_PLAYING) {
+  if (c->stream->GetState() != StreamChannel::State::Playing) {
     return Fail(BASS_ERROR_NOTAVAIL, FALSE);
   }
-  c->state = BASS_ACTIVE_PAUSED;
+  c->stream->Pause();
   return Fail(BASS_OK, TRUE);
 }
 
@@ -408,7 +288,7 @@ BOOL WINAPI ChannelSetAttributes(DWORD handle, int freq, int volume, int) {
     return Fail(BASS_ERROR_HANDLE, FALSE);
   }
   if (freq > 0) {
-    c->rate = std::clamp(freq, 100, 192000);
+    c->stream->SetRate(std::clamp(freq, 100, 192000));
   }
   if (volume >= 0) {
     c->volume = std::min(volume, 100);
@@ -423,7 +303,7 @@ BOOL WINAPI ChannelGetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* 
     return Fail(BASS_ERROR_HANDLE, FALSE);
   }
   if (freq != nullptr) {
-    *freq = static_cast<DWORD>(c->rate);
+    *freq = static_cast<DWORD>(c->stream->GetRate());
   }
   if (volume != nullptr) {
     *volume = static_cast<DWORD>(c->volume);
@@ -434,19 +314,21 @@ BOOL WINAPI ChannelGetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* 
   return Fail(BASS_OK, TRUE);
 }
 
-// Positions are byte offsets into the decoded 16-bit PCM.
+// A stream's position is a byte offset into its decoded 16-bit PCM; a module's, with the top bit
+// of the low 32 bits set, an order in the low word.
 BOOL WINAPI ChannelSetPosition(DWORD handle, QWORD position) {
   std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
   Channel* c = Find(handle);
   if (c == nullptr) {
     return Fail(BASS_ERROR_HANDLE, FALSE);
   }
-  QWORD frame = position / (2u * static_cast<QWORD>(c->channels));
-  if (frame >= c->frames) {
-    return Fail(BASS_ERROR_POSITION, FALSE);
+  bool moved = false;
+  if (c->module && (position & 0x80000000u) != 0) {
+    moved = c->stream->SeekOrder(static_cast<int>(position & 0xFFFFu));
+  } else {
+    moved = c->stream->SeekFrame(position / FrameBytes(*c));
   }
-  c->position = static_cast<double>(frame);
-  return Fail(BASS_OK, TRUE);
+  return moved ? Fail(BASS_OK, TRUE) : Fail(BASS_ERROR_POSITION, FALSE);
 }
 
 QWORD WINAPI ChannelGetPosition(DWORD handle) {
@@ -455,7 +337,7 @@ QWORD WINAPI ChannelGetPosition(DWORD handle) {
   if (c == nullptr) {
     return Fail(BASS_ERROR_HANDLE, static_cast<QWORD>(-1));
   }
-  return Fail(BASS_OK, static_cast<QWORD>(c->position) * 2u * static_cast<QWORD>(c->channels));
+  return Fail(BASS_OK, static_cast<QWORD>(c->stream->PlayedFrames() * FrameBytes(*c)));
 }
 
 QWORD WINAPI ChannelGetLength(DWORD handle) {
@@ -464,13 +346,13 @@ QWORD WINAPI ChannelGetLength(DWORD handle) {
   if (c == nullptr) {
     return Fail(BASS_ERROR_HANDLE, static_cast<QWORD>(-1));
   }
-  return Fail(BASS_OK, static_cast<QWORD>(c->frames) * 2u * static_cast<QWORD>(c->channels));
+  return Fail(BASS_OK, static_cast<QWORD>(c->stream->GetDecoder().Length() * FrameBytes(*c)));
 }
 
 DWORD WINAPI ChannelIsActive(DWORD handle) {
   std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
   Channel* c = Find(handle);
-  return c != nullptr ? c->state : BASS_ACTIVE_STOPPED;
+  return c != nullptr ? StateOf(*c) : BASS_ACTIVE_STOPPED;
 }
 
 BOOL WINAPI ChannelSetFlags(DWORD handle, DWORD flags) {
@@ -479,13 +361,13 @@ BOOL WINAPI ChannelSetFlags(DWORD handle, DWORD flags) {
   if (c == nullptr) {
     return Fail(BASS_ERROR_HANDLE, FALSE);
   }
-  c->loop = (flags & BASS_SAMPLE_LOOP) != 0;
+  c->stream->SetLooping((flags & BASS_SAMPLE_LOOP) != 0);
   return Fail(BASS_OK, TRUE);
 }
 
 BOOL WINAPI ChannelPreBuf(DWORD handle) {
   std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
-  // Everything is decoded at creation, so there is nothing left to buffer.
+  // Playing fills the buffer ahead; there is nothing to do before.
   return Find(handle) != nullptr ? Fail(BASS_OK, TRUE) : Fail(BASS_ERROR_HANDLE, FALSE);
 }
 
@@ -498,64 +380,108 @@ HSTREAM WINAPI StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD 
   if (mem || file == nullptr || offset != 0 || length != 0) {
     return Fail(BASS_ERROR_NOTAVAIL, HSTREAM{0});
   }
-  std::string path = PlainPath(static_cast<const char*>(file));
-  std::string extension = LowerExtension(path);
+  const std::string path(static_cast<const char*>(file));
+  OpenError error = OpenError::None;
+  auto decoder = Kivo::Music::OpenStreamDecoder(path, Kivo::Music::LowerExtension(path), error);
+  if (decoder == nullptr) {
+    return Fail(ErrorCode(error), HSTREAM{0});
+  }
   auto channel = std::make_unique<Channel>();
-  int result = BASS_ERROR_FILEFORM;
-  if (extension == "ogg") {
-    result = DecodeOgg(path, *channel);
-  } else if (extension == "wav") {
-    result = DecodeWav(path, *channel);
-  } else if (!std::ifstream(path)) {
-    result = BASS_ERROR_FILEOPEN;
-  }
-  if (result != BASS_OK) {
-    return Fail(result, HSTREAM{0});
-  }
-  channel->loop = (flags & BASS_SAMPLE_LOOP) != 0;
-  std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
-  BassOutput& out = Output();
-  DWORD handle = out.nextHandle++;
-  if (out.nextHandle == 0) {
-    out.nextHandle = 1;
-  }
-  out.channels[handle] = std::move(channel);
-  return Fail(BASS_OK, handle);
+  channel->stream = std::make_unique<StreamChannel>(std::move(decoder));
+  channel->stream->SetLooping((flags & BASS_SAMPLE_LOOP) != 0);
+  return Fail(BASS_OK, AddChannel(std::move(channel)));
 }
 
 BOOL WINAPI StreamFree(HSTREAM handle) {
-  // The decoded song is released after the lock, so the audio thread is not held up by it.
-  std::unique_ptr<Channel> doomed;
+  return RemoveChannel(handle, false);
+}
+
+// --- modules ---
+
+HMUSIC WINAPI MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags, DWORD) {
+  if (!Output().initialized) {
+    return Fail(BASS_ERROR_INIT, HMUSIC{0});
+  }
+  if (file == nullptr) {
+    return Fail(BASS_ERROR_ILLPARAM, HMUSIC{0});
+  }
+  std::string bytes;
+  if (mem) {
+    bytes.assign(static_cast<const char*>(file) + offset, length);
+  } else {
+    OpenError error = OpenError::None;
+    if (!Kivo::Music::ReadWholeFile(static_cast<const char*>(file), kMaxModuleBytes, bytes, error)) {
+      return Fail(ErrorCode(error), HMUSIC{0});
+    }
+    if (offset >= bytes.size()) {
+      return Fail(BASS_ERROR_FILEFORM, HMUSIC{0});
+    }
+    bytes = bytes.substr(offset, length != 0 ? length : std::string::npos);
+  }
+  OpenError error = OpenError::None;
+  auto decoder = Kivo::Music::OpenModuleDecoder(bytes.data(), bytes.size(), error);
+  if (decoder == nullptr) {
+    return Fail(ErrorCode(error), HMUSIC{0});
+  }
+  auto channel = std::make_unique<Channel>();
+  channel->module = true;
+  channel->stream = std::make_unique<StreamChannel>(std::move(decoder));
+  channel->stream->SetLooping((flags & BASS_SAMPLE_LOOP) != 0);
+  return Fail(BASS_OK, AddChannel(std::move(channel)));
+}
+
+BOOL WINAPI MusicFree(HMUSIC handle) {
+  return RemoveChannel(handle, true);
+}
+
+// Amplification is the only attribute; 50 plays the module as written.
+DWORD WINAPI MusicGetAttribute(HMUSIC handle, DWORD attribute) {
   std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
-  auto it = Output().channels.find(handle);
-  if (it == Output().channels.end()) {
+  Channel* c = Find(handle);
+  if (c == nullptr || !c->module) {
+    return Fail(BASS_ERROR_HANDLE, static_cast<DWORD>(-1));
+  }
+  if (attribute != BASS_MUSIC_ATTRIB_AMPLIFY) {
+    return Fail(BASS_ERROR_ILLPARAM, static_cast<DWORD>(-1));
+  }
+  return Fail(BASS_OK, static_cast<DWORD>(c->amplify));
+}
+
+BOOL WINAPI MusicSetAttribute(HMUSIC handle, DWORD attribute, DWORD value) {
+  std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
+  Channel* c = Find(handle);
+  if (c == nullptr || !c->module) {
     return Fail(BASS_ERROR_HANDLE, FALSE);
   }
-  doomed = std::move(it->second);
-  Output().channels.erase(it);
+  if (attribute != BASS_MUSIC_ATTRIB_AMPLIFY || value > 100) {
+    return Fail(BASS_ERROR_ILLPARAM, FALSE);
+  }
+  c->amplify = static_cast<int>(value);
+  c->stream->GetDecoder().SetAmplify(c->amplify);
   return Fail(BASS_OK, TRUE);
 }
 
-// --- modules, samples, effects: not offered by this platform ---
+DWORD WINAPI MusicGetOrders(HMUSIC handle) {
+  std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
+  Channel* c = Find(handle);
+  if (c == nullptr || !c->module) {
+    return Fail(BASS_ERROR_HANDLE, static_cast<DWORD>(-1));
+  }
+  return Fail(BASS_OK, static_cast<DWORD>(c->stream->GetDecoder().OrderCount()));
+}
 
-HMUSIC WINAPI MusicLoad(BOOL, const void*, QWORD, DWORD, DWORD, DWORD) {
-  return Fail(BASS_ERROR_FILEFORM, HMUSIC{0});
+// The current order in the low word (the row is not kept).
+DWORD WINAPI MusicGetOrderPosition(HMUSIC handle) {
+  std::lock_guard lock(Kivo::AudioMixer::Instance().Mutex());
+  Channel* c = Find(handle);
+  if (c == nullptr || !c->module) {
+    return Fail(BASS_ERROR_HANDLE, static_cast<DWORD>(-1));
+  }
+  return Fail(BASS_OK, static_cast<DWORD>(c->stream->GetDecoder().CurrentOrder()) & 0xFFFFu);
 }
-BOOL WINAPI MusicFree(HMUSIC) {
-  return Fail(BASS_ERROR_HANDLE, FALSE);
-}
-DWORD WINAPI MusicGetAttribute(HMUSIC, DWORD) {
-  return Fail(BASS_ERROR_HANDLE, static_cast<DWORD>(-1));
-}
-BOOL WINAPI MusicSetAttribute(HMUSIC, DWORD, DWORD) {
-  return Fail(BASS_ERROR_HANDLE, FALSE);
-}
-DWORD WINAPI MusicGetOrders(HMUSIC) {
-  return Fail(BASS_ERROR_HANDLE, static_cast<DWORD>(-1));
-}
-DWORD WINAPI MusicGetOrderPosition(HMUSIC) {
-  return Fail(BASS_ERROR_HANDLE, static_cast<DWORD>(-1));
-}
+
+// --- samples and effects: not offered by this platform ---
+
 HSAMPLE WINAPI SampleLoad(BOOL, const void*, QWORD, DWORD, DWORD, DWORD) {
   return Fail(BASS_ERROR_NOTAVAIL, HSAMPLE{0});
 }

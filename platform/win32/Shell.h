@@ -6,12 +6,14 @@
 // Folder ids; the flag bits above them are accepted and ignored.
 constexpr int CSIDL_APPDATA = 0x001A;
 constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+constexpr int CSIDL_MYPICTURES = 0x0027;
 constexpr int CSIDL_FLAG_CREATE = 0x8000;
 constexpr int CSIDL_FLAG_MASK = 0xFF00;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 
-// The per-user data folder ($XDG_DATA_HOME, else ~/.local/share) for both application-data ids,
-// created 0700 when missing; path receives up to MAX_PATH bytes. S_OK or E_FAIL.
+// The per-user data folder ($XDG_DATA_HOME, else ~/.local/share) for both application-data ids;
+// for the pictures id the user's pictures folder (XDG_PICTURES_DIR of user-dirs.dirs, else
+// ~/Pictures). Missing levels are created 0700; path receives up to MAX_PATH bytes. S_OK or E_FAIL.
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 
 // ShellExecuteA results up to 32 are errors.

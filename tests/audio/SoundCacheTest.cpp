@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sys/stat.h>
 
 using namespace SoundTest;
 using Kivo::DSoundManager;
@@ -58,13 +59,31 @@ TEST_F(SoundCacheTest, ADecodedSoundIsWrittenScrambledWithItsSourceAndTime) {
   EXPECT_EQ(std::string(file.begin() + 54 + L, file.begin() + 58 + L), "xor ");
   EXPECT_EQ(Get32(file, 58 + L), 1u);
   std::uint8_t key = file[62 + L];
-  EXPECT_NE(key, 0) << "the bytes are scrambled";
+  EXPECT_EQ(key, Kivo::kDefaultSoundCacheKey) << "the bytes are scrambled";
   EXPECT_EQ(std::string(file.begin() + 63 + L, file.begin() + 67 + L), "data");
   EXPECT_EQ(Get32(file, 67 + L), pcm.size());
   for (std::size_t i = 0; i < pcm.size(); ++i) {
     ASSERT_EQ(file[71 + L + i] ^ key, pcm[i]) << i;
   }
   EXPECT_EQ(SlotBytes(manager, 0), pcm) << "writing the cache leaves the sound as it was";
+}
+
+TEST_F(SoundCacheTest, TheKeyIsASettingAndEveryKeyReadsBack) {
+  WriteFile("ding.au", MakeAu(Linear(0x11, 40), 2));
+  Kivo::SetSoundCacheKey(0x33);
+  {
+    DSoundManager first(TestWindow(), false);
+    ASSERT_TRUE(first.LoadSoundAt(0, "ding"));
+  }
+  Kivo::SetSoundCacheKey(Kivo::kDefaultSoundCacheKey);
+  const Bytes file = ReadFile(CacheFile("ding"));
+  const std::size_t L = std::string("ding.au").size();
+  ASSERT_GT(file.size(), 71 + L);
+  EXPECT_EQ(file[62 + L], 0x33);
+  EXPECT_EQ(file[71 + L], 0x91 ^ 0x33);
+  DSoundManager second(TestWindow(), false);
+  ASSERT_TRUE(second.LoadWavFile(0, DSoundManager::CachePathOf("ding")));
+  EXPECT_EQ(SlotBytes(second, 0), Linear(0x91, 40));
 }
 
 TEST_F(SoundCacheTest, TheCacheServesUntilTheSourceChanges) {
@@ -109,7 +128,7 @@ TEST_F(SoundCacheTest, ADamagedCacheFileIsDecodedAgainAndRewritten) {
   EXPECT_EQ(ReadFile(CacheFile("ding")), cache);
 }
 
-TEST_F(SoundCacheTest, ASourcePathBeyond255CharactersNeverMatchesItsEntry) {
+TEST_F(SoundCacheTest, ASourcePathBeyond255CharactersStillMatchesItsEntry) {
   std::string name = std::string(120, 'a') + "\\" + std::string(120, 'b') + "\\" + std::string(20, 'c');
   std::string folderName = name;
   std::replace(folderName.begin(), folderName.end(), '\\', '/');
@@ -119,10 +138,30 @@ TEST_F(SoundCacheTest, ASourcePathBeyond255CharactersNeverMatchesItsEntry) {
     ASSERT_TRUE(first.LoadSoundAt(0, name));
   }
   ASSERT_TRUE(std::filesystem::exists(CacheFile(folderName)));
-  ReplaceKeepingTime(folderName + ".au", MakeAu(Linear(0x22, 40), 2));
   DSoundManager second(TestWindow(), false);
+  EXPECT_TRUE(second.LoadWavFile(0, DSoundManager::CachePathOf(name)))
+      << "the whole source path is read back";
+  ReplaceKeepingTime(folderName + ".au", MakeAu(Linear(0x22, 40), 2));
   ASSERT_TRUE(second.LoadSoundAt(0, name));
-  EXPECT_EQ(SlotBytes(second, 0), Linear(0xA2, 40));
+  EXPECT_EQ(SlotBytes(second, 0), Linear(0x91, 40)) << "served from the cache, not decoded again";
+}
+
+TEST_F(SoundCacheTest, TheSourceTimeIsTakenWithoutOpeningTheSource) {
+  WriteFile("ding.au", MakeAu(Linear(0x11, 40), 2));
+  {
+    DSoundManager first(TestWindow(), false);
+    ASSERT_TRUE(first.LoadSoundAt(0, "ding"));
+  }
+  // A FIFO in the source's place: opening it for reading would wait for a writer for ever.
+  std::filesystem::remove("ding.au");
+  ASSERT_EQ(mkfifo("ding.au", 0600), 0);
+  FILETIME time{};
+  EXPECT_TRUE(Kivo::GetFileWriteTime("ding.au", &time));
+  EXPECT_NE(time.dwHighDateTime, 0u);
+  DSoundManager second(TestWindow(), false);
+  EXPECT_FALSE(second.LoadWavFile(0, DSoundManager::CachePathOf("ding")))
+      << "the FIFO is newer than the entry";
+  EXPECT_FALSE(Kivo::GetFileWriteTime(".", &time)) << "a folder is no source";
 }
 
 TEST(SoundCachePath, OnlyPlainRelativeNamesAreCached) {

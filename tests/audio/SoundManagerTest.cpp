@@ -237,8 +237,12 @@ TEST_F(SoundInstanceDeathTest, ABufferThatCannotBeCopiedEndsTheProgramAfterSayin
 
 TEST_F(SoundInstanceDeathTest, TheFmodOptionEndsTheProgramWithoutTheFmodLibrary) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT({ DSoundManager manager(TestWindow(), true); }, ::testing::ExitedWithCode(1),
-              "Can't find fmod.dll.");
+  EXPECT_EXIT(
+      {
+        setenv("KIVO_HIDE_MODULES", "fmod.dll", 1);
+        DSoundManager manager(TestWindow(), true);
+      },
+      ::testing::ExitedWithCode(1), "Can't find fmod.dll.");
   DSoundManager silent(nullptr, true);
   EXPECT_FALSE(silent.IsInitialized()) << "without a window the library is never asked for";
 }

@@ -29,13 +29,21 @@ TEST_F(SoundReaderTest, WavLayoutsReadTheirFormatAndData) {
   noFmt.withFmt = false;
   WavLayout oddChunk{};
   oddChunk.extraChunkBeforeData = Chunk("LIST", Bytes{1, 2, 3}); // odd size, no pad byte
+  WavLayout paddedChunk{};
+  paddedChunk.extraChunkBeforeData = Chunk("LIST", Bytes{1, 2, 3});
+  paddedChunk.extraChunkBeforeData.push_back(0); // the RIFF pad byte
+  WavLayout paddedText{};
+  paddedText.extraChunkBeforeData = Chunk("note", Bytes{'a', 'b', 'c', 'd', 'e'});
+  paddedText.extraChunkBeforeData.push_back(' '); // a pad byte that is printable
   WavLayout eightBit{};
   eightBit.channels = 1;
   eightBit.bits = 8;
   eightBit.rate = 11025;
   Bytes pcm{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
-  for (const Case& c : {Case{"fmt of 18 bytes", eighteen, 2, 44100, 16}, Case{"no fmt", noFmt, 1, 22050, 16},
-                        Case{"odd chunk", oddChunk, 2, 44100, 16}, Case{"8-bit", eightBit, 1, 11025, 8}}) {
+  for (const Case& c :
+       {Case{"fmt of 18 bytes", eighteen, 2, 44100, 16}, Case{"no fmt", noFmt, 1, 22050, 16},
+        Case{"odd chunk", oddChunk, 2, 44100, 16}, Case{"padded odd chunk", paddedChunk, 2, 44100, 16},
+        Case{"padded odd text chunk", paddedText, 2, 44100, 16}, Case{"8-bit", eightBit, 1, 11025, 8}}) {
     SCOPED_TRACE(c.what);
     WriteFile("s.wav", MakeWav(pcm, c.layout));
     DSoundManager manager(TestWindow(), false);

@@ -2,8 +2,12 @@
 #include "platform/d3d7/D3D7.h"
 #include "platform/d3d7/D3D8.h"
 #include "platform/d3d7/D3DTestHooks.h"
+#include "platform/d3d7/Rasterizer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 
 #include <filesystem>
 #include <functional>
@@ -474,3 +478,57 @@ TEST(Direct3D8, AdapterIdentityNamesAnExistingDriverFile) {
   EXPECT_EQ(Direct3DCreate8(D3D_SDK_VERSION_8), nullptr);
   D3D7Test::Reset();
 }
+
+namespace {
+
+// A scene drawn into a surface whose owner renders pending draws before it reads: with several
+// threads the draws wait for the end of the scene, or for DirectDraw's flush, and then give the
+// pixels of one thread drawing at once.
+TEST_F(DeviceTest, DeferredScenesGiveThePixelsOfImmediateDrawing) {
+  FakeSurface* texture = Keep(FakeSurface::Texture32(32, 32));
+  for (int i = 0; i < 32 * 32; ++i) {
+    texture->SetPixel32(i % 32, i / 32, 0x80000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8));
+  }
+  auto drawScene = [&] {
+    SetFrameStates();
+    device->SetTexture(0, texture->AsSurface());
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    DrawQuadTL(2.3f, 1.7f, 50.2f, 40.9f, 1, 1, 0xFFFFFFFF);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    DrawQuadTL(20, 10, 63, 47, 2, 1, 0xC0FF8040);
+    D3DRECT band{0, 30, 64, 33};
+    device->Clear(1, &band, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    DrawQuadTL(-5, 25, 30, 60, 1, 1, 0xFFFFFFFF);
+  };
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  drawScene();
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  const std::vector<std::uint8_t> immediate = target->memory;
+
+  target->info.flushesPendingDraws = true;
+  for (int threads : {1, 4}) {
+    d3d7::SetRasterThreads(threads);
+    std::fill(target->memory.begin(), target->memory.end(), 0);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    drawScene();
+    EXPECT_EQ(target->Pixel32(30, 20), 0u) << "the scene's draws wait";
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(target->memory, immediate) << threads << " threads";
+  }
+
+  // DirectDraw's flush renders them in the middle of a scene, on the drawing thread only.
+  std::fill(target->memory.begin(), target->memory.end(), 0);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  drawScene();
+  std::thread other([] { FlushPendingD3DDraws(); });
+  other.join();
+  EXPECT_EQ(target->Pixel32(30, 20), 0u);
+  FlushPendingD3DDraws();
+  EXPECT_EQ(target->memory, immediate);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  EXPECT_EQ(target->memory, immediate);
+  d3d7::SetRasterThreads(0);
+  device->SetTexture(0, nullptr);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -273,7 +274,7 @@ TEST(Rasterizer, LinearFilterWeightsInEighthTexels) {
           }
           return i == 0 ? 0 : 255;
         };
-        const int value = (texel(i0) * (256 - weight) + texel(i0 + 1) * weight) >> 8;
+        const int value = (texel(i0) * (256 - weight) + texel(i0 + 1) * weight + 128) >> 8;
         EXPECT_EQ(canvas.At(x, 0) & 0xFF, static_cast<std::uint32_t>(value))
             << x << " wrap " << (mode == Address::Wrap);
       }
@@ -346,12 +347,24 @@ TEST(Rasterizer, SpecialisedRoutinesMatchTheGeneralOne) {
     s.blendEnable = blend != 0;
     s.srcBlend = blend == 3 ? BlendFactor::One : BlendFactor::SrcAlpha;
     s.destBlend = blend == 1 ? BlendFactor::InvSrcAlpha : BlendFactor::One;
-    Canvas fast(64, 64, 0xFF204060), general(64, 64, 0xFF204060);
-    Rasterizer rf, rg;
-    rf.SetTarget(fast.Target());
+    // One specialised rasterizer per instruction set, against the general routine.
+    Canvas general(64, 64, 0xFF204060);
+    std::vector<Canvas> fast;
+    std::vector<std::unique_ptr<Rasterizer>> rfs;
+    for (SimdLevel level : {SimdLevel::Plain, SimdLevel::Sse2, SimdLevel::Avx2}) {
+      if (level <= DetectSimdLevel()) {
+        fast.emplace_back(64, 64, 0xFF204060);
+        rfs.push_back(std::make_unique<Rasterizer>());
+        rfs.back()->SetSimdLevel(level);
+      }
+    }
+    for (std::size_t k = 0; k < rfs.size(); ++k) {
+      rfs[k]->SetTarget(fast[k].Target());
+      rfs[k]->SetState(s);
+    }
+    Rasterizer rg;
     rg.SetTarget(general.Target());
     rg.SetForceGeneric(true);
-    rf.SetState(s);
     rg.SetState(s);
     for (int i = 0; i < 6; ++i) {
       const std::uint32_t colors[4] = {0xFFFFFFFF, 0x80FFFFFF,
@@ -366,10 +379,14 @@ TEST(Rasterizer, SpecialisedRoutinesMatchTheGeneralOne) {
           vert.q = 0.25f + (rng() % 100) / 50.0f;
         }
       }
-      rf.DrawTriangle(v[0], v[1], v[2]);
+      for (auto& rf : rfs) {
+        rf->DrawTriangle(v[0], v[1], v[2]);
+      }
       rg.DrawTriangle(v[0], v[1], v[2]);
     }
-    ASSERT_EQ(fast.pixels, general.pixels) << "round " << round;
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      ASSERT_EQ(fast[k].pixels, general.pixels) << "round " << round << ", instruction set " << k;
+    }
   }
 }
 
@@ -399,4 +416,89 @@ TEST(Rasterizer, SixteenBitTargetsAndCulling) {
   // Red 255 * 127 / 255 = 127 -> 15; green 130 * 127 / 255 = 65 -> 16; blue 66 * 127 / 255 + 128 -> 161
   // -> 20.
   EXPECT_EQ(pixels[0], (15 << 11) | (16 << 5) | 20);
+}
+
+namespace {
+
+// Rotated, tinted, alpha-blended and additive quads with clears and state changes between them,
+// over a target taller than several bands and wider than the eight-pixel spans.
+void DrawMixedScene(Rasterizer& r, const RasterTexture& big, const RasterTexture& small, int w, int h) {
+  std::minstd_rand rng(7);
+  std::uniform_real_distribution<float> pos(-40.0f, static_cast<float>(w) + 40.0f);
+  r.Clear(0, 0, w, h, 0xFF141428);
+  for (int i = 0; i < 90; ++i) {
+    RasterState s = BaseState(w, h);
+    const int kind = i % 6;
+    s.stage[0].texture = kind == 5 ? &small : &big;
+    s.stage[0].addressU = s.stage[0].addressV = (i % 4 == 1) ? Address::Wrap : Address::Clamp;
+    s.stage[0].magFilter = s.stage[0].minFilter = (i % 7 == 3) ? Filter::Point : Filter::Linear;
+    s.blendEnable = kind != 0;
+    s.srcBlend = kind == 4 ? BlendFactor::One : BlendFactor::SrcAlpha;
+    s.destBlend = (kind == 2 || kind == 4 || kind == 5) ? BlendFactor::One : BlendFactor::InvSrcAlpha;
+    s.clipLeft = (i % 9 == 0) ? 13 : 0;
+    s.clipBottom = (i % 9 == 0) ? h - 21 : h;
+    r.SetState(s);
+    const float cx = pos(rng), cy = pos(rng) * h / w;
+    const float size = 8.0f + static_cast<float>(rng() % 120);
+    const float angle = static_cast<float>(rng() % 360) * 0.01745f;
+    const float c = std::cos(angle) * size / 2, n = std::sin(angle) * size / 2;
+    const std::uint32_t colors[4] = {0xFFFFFFFF, 0x9FFFFFFF,
+                                     0xC0FF8040 ^ (static_cast<std::uint32_t>(rng()) & 0x3F3F3F), 0};
+    const std::uint32_t color = colors[i % 3];
+    const float du = (i % 4 == 1) ? 1.75f : 1.0f;
+    RasterVertex v[4] = {V(cx - c + n, cy - n - c, 0, 0, color), V(cx + c + n, cy + n - c, du, 0, color),
+                         V(cx - c - n, cy - n + c, 0, du, color), V(cx + c - n, cy + n + c, du, du, color)};
+    if (i % 11 == 5) {
+      v[3].diffuse = 0x80FF0000;
+      v[0].diffuse = 0xFF00FF80;
+    }
+    r.DrawTriangle(v[0], v[1], v[2]);
+    r.DrawTriangle(v[1], v[2], v[3]);
+    if (i == 45) {
+      r.Clear(w / 4, h / 3, w / 2, h / 2, 0xFF808000);
+    }
+  }
+}
+
+} // namespace
+
+TEST(Rasterizer, EverySimdLevelAndThreadCountGivesThePlainPixels) {
+  const int w = 203, h = 150;
+  Texture big(128, 128), small(16, 16);
+  FillRandom(big, 5);
+  FillRandom(small, 6);
+  Canvas plain(w, h);
+  {
+    Rasterizer r;
+    r.SetSimdLevel(SimdLevel::Plain);
+    r.SetTarget(plain.Target());
+    DrawMixedScene(r, big.raster, small.raster, w, h);
+  }
+  const SimdLevel best = DetectSimdLevel();
+  for (SimdLevel level : {SimdLevel::Plain, SimdLevel::Sse2, SimdLevel::Avx2}) {
+    if (level > best) {
+      continue;
+    }
+    for (int threads : {1, 2, 5}) {
+      for (bool deferred : {false, true}) {
+        SetRasterThreads(threads);
+        Canvas canvas(w, h, 0x12345678);
+        Rasterizer r;
+        r.SetSimdLevel(level);
+        EXPECT_EQ(r.GetSimdLevel(), level);
+        r.SetDeferred(deferred);
+        r.SetTarget(canvas.Target());
+        DrawMixedScene(r, big.raster, small.raster, w, h);
+        EXPECT_EQ(r.HasPending(), deferred);
+        if (deferred) {
+          EXPECT_EQ(canvas.At(w / 2, h / 2), 0x12345678u) << "nothing is drawn before the flush";
+        }
+        r.Flush();
+        EXPECT_FALSE(r.HasPending());
+        ASSERT_EQ(canvas.pixels, plain.pixels)
+            << "level " << static_cast<int>(level) << ", " << threads << " threads, deferred " << deferred;
+      }
+    }
+  }
+  SetRasterThreads(0);
 }

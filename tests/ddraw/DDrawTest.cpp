@@ -1,6 +1,7 @@
 #include "FakeScreen.h"
 
 #include "platform/d3d7/SurfaceBridge.h"
+#include "platform/ddraw/DDObjects.h"
 #include "platform/ddraw/DDraw.h"
 #include "platform/ddraw/SurfaceAccess.h"
 #include "platform/win32/Gdi.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace Kivo::test {
@@ -360,6 +362,82 @@ TEST_F(DDrawTest, WindowedPrimaryShowsTheClientArea) {
   ASSERT_EQ(dd->GetMonitorFrequency(&hz), DD_OK);
   EXPECT_EQ(hz, 75u);
   EXPECT_EQ(dd->SetDisplayMode(640, 480, 32, 0, 0), DDERR_NOEXCLUSIVEMODE);
+}
+
+// A window that reaches past the desktop's edge shows black where no desktop is, on a 32-bit
+// desktop (whose pixels are handed over in place) and on a 16-bit one (converted).
+TEST_F(DDrawTest, AWindowPastTheDesktopEdgeShowsBlackThere) {
+  struct Case {
+    int bits;
+    DWORD fill;
+  } cases[] = {{32, 0x00336699}, {16, 0x07E0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    screen.desktop = HostDisplayMode{320, 200, c.bits, 60};
+    screen.clientAreas[window] = RECT{300, 190, 300 + 64, 190 + 48};
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    Released<IDirectDrawSurface7> primary;
+    ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    Released<IDirectDrawClipper> clipper;
+    ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+    ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
+    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+    DDBLTFX fx{};
+    fx.dwSize = sizeof(fx);
+    fx.dwFillColor = c.fill;
+    ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    ASSERT_EQ(screen.shown[window].width, 64);
+    const std::uint32_t inside = c.bits == 32 ? 0x336699u : 0x00FF00u;
+    EXPECT_EQ(screen.At(window, 0, 0), inside);
+    EXPECT_EQ(screen.At(window, 19, 9), inside) << "the last desktop pixel";
+    EXPECT_EQ(screen.At(window, 20, 9), 0u) << "right of the desktop";
+    EXPECT_EQ(screen.At(window, 19, 10), 0u) << "below the desktop";
+    screen.shown.clear();
+  }
+}
+
+// Presents wait for the screen's frame slot (its refresh), and wait without the DirectDraw lock,
+// so that other threads' surfaces are not held up meanwhile.
+TEST_F(DDrawTest, PresentsWaitForTheFrameSlotWithoutTheLock) {
+  screen.desktop = HostDisplayMode{320, 200, 32, 60};
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof(desc);
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  Released<IDirectDrawSurface7> primary;
+  ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+  Released<IDirectDrawClipper> clipper;
+  ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+  ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
+  ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+  const DDPIXELFORMAT f = Rgb(32, 0xFF0000, 0xFF00, 0xFF);
+  Released<IDirectDrawSurface7> frame{Make(64, 48, &f)};
+
+  bool otherThreadLocked = false;
+  screen.onAwait = [&] {
+    std::thread other([&] {
+      if (dd::DDMutex().try_lock()) {
+        otherThreadLocked = true;
+        dd::DDMutex().unlock();
+      }
+    });
+    other.join();
+  };
+  DDBLTFX fx{};
+  fx.dwSize = sizeof(fx);
+  fx.dwFillColor = 0x00123456;
+  ASSERT_EQ(frame->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  EXPECT_EQ(screen.slotWaits[window], 0) << "an off-screen surface does not wait";
+  RECT dest{100, 50, 164, 98};
+  ASSERT_EQ(primary->Blt(&dest, frame, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(screen.slotWaits[window], 1);
+  EXPECT_TRUE(otherThreadLocked);
+  ASSERT_EQ(primary->BltFast(100, 50, frame, nullptr, DDBLTFAST_WAIT), DDERR_BLTFASTCANTCLIP);
+  EXPECT_EQ(screen.shown[window].count, 1);
+  EXPECT_EQ(screen.At(window, 5, 5), 0x123456u);
 }
 
 TEST_F(DDrawTest, FullScreenFlipChainAndModes) {

@@ -3,6 +3,7 @@
 
 #include "platform/ddraw/DDScreen.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -50,6 +51,14 @@ public:
     ++s.count;
   }
   void SetFullScreen(HWND window, bool on) override { fullScreen[window] = on; }
+  void AwaitFrameSlot(HWND window) override {
+    ++slotWaits[window];
+    if (onAwait) {
+      onAwait();
+    }
+  }
+  std::map<HWND, int> slotWaits;
+  std::function<void()> onAwait;
 
   std::uint32_t At(HWND window, int x, int y) const {
     const Shown& s = shown.at(window);

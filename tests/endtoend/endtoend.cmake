@@ -19,6 +19,6 @@ if(KIVO_X11_FOUND)
   # X and SDL keep allocations until exit; the leak check is for our code, which the headless runs cover.
   # Alone, so a busy parallel run does not starve the real program of its frames.
   set_tests_properties(endtoend.SmokeRunUnderXvfb PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 90 RUN_SERIAL TRUE
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    SKIP_RETURN_CODE 77 TIMEOUT 150 RUN_SERIAL TRUE
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;KIVO_SMOKE_SHOT=${CMAKE_BINARY_DIR}/smoke-main-menu.ppm")
 endif()

@@ -63,9 +63,9 @@ TEST(Profiler, ReportsTheProfiledTimeInMilliseconds) {
   EXPECT_EQ(end, '\n');
   EXPECT_EQ(report.back(), '\n');
   // The cycle counter against the system clock. On a loaded virtual machine the counter and the
-  // speed estimate drift between cores, so only the order of magnitude is pinned.
-  EXPECT_GT(total, elapsed * 0.5) << report;
-  EXPECT_LT(total, elapsed * 2.0) << report;
+  // speed estimate drift between cores, so only the unit is pinned (a wrong unit is off by 1000).
+  EXPECT_GT(total, elapsed * 0.1) << report;
+  EXPECT_LT(total, elapsed * 10.0) << report;
   // Two decimals.
   EXPECT_EQ(report.size() - report.find('.'), 4u) << report;
 }

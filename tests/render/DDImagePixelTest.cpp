@@ -303,7 +303,7 @@ TEST_F(PixelTest, SurfacesFromPictures) {
   keyed.DiscardMemoryPixels();
   std::uint32_t* back = keyed.GetBits();
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back[0], 0xFF000008u) << "read back, the transparent pixel is opaque in the key colour";
+  EXPECT_EQ(back[0], 0x00000008u) << "read back, the transparent pixel keeps the key colour with alpha 0";
   EXPECT_EQ(back[1], 0xFF000000u);
   EXPECT_EQ(back[2], 0xFFF8FCF8u);
 
@@ -445,6 +445,78 @@ TEST_F(PixelTest, RectanglesOutsideThePicturesAreRefused) {
   dest->BlitStretched(source.get(), Rect(0, 0, 2, 2), Rect(0, 0, 3, 3), Rect(0, 0, 2, 2), Color::White, 0,
                       true);
   EXPECT_EQ(Get(dest), std::vector<std::uint32_t>(4, 0x1111));
+}
+
+} // namespace
+} // namespace Kivo::test
+
+#include "render/Graphics.h"
+#include "render/SysFont.h"
+
+namespace Kivo::test {
+namespace {
+
+// An off-screen picture with transparent pixels drawn into by the software paths that put it in a
+// keyed surface; read back (as when the display is re-created), it keeps its transparency.
+TEST_F(PixelTest, KeyedSurfacesReadBackTransparent) {
+  struct Path {
+    const char* name;
+    bool draws; // the software matrix blit leaves the pixels, but still only in the surface
+    void (*draw)(DDImage& dest, DDImage& source);
+  };
+  const Path paths[] = {
+      {"mirrored", true,
+       [](DDImage& d, DDImage& s) { d.BlitMirrored(&s, 1, 1, Rect(0, 0, 2, 2), Color::White, 0); }},
+      {"transformed", false,
+       [](DDImage& d, DDImage& s) {
+         Matrix3x3 identity;
+         d.BlitTransformed(&s, 3, 3, identity, Rect(0, 0, 24, 16), Color::White, 0, Rect(0, 0, 2, 2), false);
+       }},
+      {"fast stretch", true,
+       [](DDImage& d, DDImage& s) {
+         d.BlitStretched(&s, Rect(1, 1, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 24, 16), Color::White, 0, true);
+       }},
+      {"system-font text", true,
+       [](DDImage& d, DDImage&) {
+         SysFont font("Arial Unicode MS", 12);
+         Graphics g(&d);
+         font.DrawString(&g, 1, font.GetAscent(), "W", Color(255, 0, 0), g.clipRect);
+       }},
+  };
+  for (const auto& [bits, f] : {std::pair{16, k565}, std::pair{32, kXrgb}}) {
+    for (const Path& path : paths) {
+      SCOPED_TRACE(std::string(path.name) + " " + f.name);
+      SetDesktop(1920, 1080, bits);
+      Use(f);
+      DDImage source(display.get());
+      std::vector<std::uint32_t> red(4, 0xFFFF0000);
+      source.SetBits(red.data(), 2, 2, true);
+      DDImage dest(display.get());
+      std::vector<std::uint32_t> picture(24 * 16, 0x00000000);
+      picture.back() = 0xFF3060C0;
+      dest.SetBits(picture.data(), 24, 16, true);
+      ASSERT_TRUE(dest.CreateSurfaceFromBits());
+      path.draw(dest, source);
+      ASSERT_EQ(dest.mBits, nullptr) << "the surface alone holds the picture";
+      dest.DropNativeData();
+      ASSERT_EQ(dest.mSurface, nullptr);
+      const std::uint32_t* back = dest.GetBits();
+      ASSERT_NE(back, nullptr);
+      int transparent = 0, drawn = 0;
+      for (int i = 0; i < 24 * 16; ++i) {
+        const std::uint32_t alpha = back[i] >> 24;
+        EXPECT_TRUE(alpha == 0 || alpha == 255) << i;
+        transparent += alpha == 0;
+        drawn += alpha == 255 && ((back[i] >> 16) & 0xFF) > 0x80 && i != 24 * 16 - 1;
+      }
+      EXPECT_EQ(drawn > 0, path.draws);
+      EXPECT_GT(transparent, 24 * 16 / 2);
+      EXPECT_EQ(back[0] >> 24, 0u);
+      EXPECT_EQ(back[24 * 16 - 1] >> 24, 255u);
+      dest.ScanAlpha();
+      EXPECT_TRUE(dest.mHasTrans);
+    }
+  }
 }
 
 } // namespace

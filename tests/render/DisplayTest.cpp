@@ -2,6 +2,10 @@
 
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
+#include "render/SysFont.h"
+#include "render/TextureTiles.h"
+#include "render/Vertex3D.h"
+#include "scene/sQuad.h"
 
 namespace Kivo::test {
 namespace {
@@ -380,6 +384,199 @@ TEST(Display3D, PresentsWhatDirect3DDrewAndFallsBackAfterAnError) {
   EXPECT_FALSE(display.mIs3D);
   D3DErrorText.clear();
   DestroyWindow(window);
+}
+
+// A 640 x 480 window whose display runs Direct3D; skipped where Direct3D does not start.
+class Direct3DScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetDesktop(1920, 1080, 32);
+    window = MakeWindow(40, 40, 640, 480);
+    display = std::make_unique<DDInterface>(&app);
+    display->mIs3D = true;
+    const int code = display->InitDisplay(window, true);
+    if (code == DDInterface::RESULT_UNKNOWN) {
+      GTEST_SKIP() << display->mErrorText;
+    }
+    ASSERT_EQ(code, DDInterface::RESULT_OK) << display->mErrorText;
+  }
+  void TearDown() override {
+    images.clear();
+    display.reset();
+    DestroyWindow(window);
+  }
+  DDImage* Solid(int w, int h, std::uint32_t argb) {
+    images.push_back(std::make_unique<DDImage>(display.get()));
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(w * h), argb);
+    images.back()->SetBits(bits.data(), w, h, true);
+    return images.back().get();
+  }
+  // The game's projection: the centred 3D space onto the screen pixel for pixel.
+  static void Begin3D(Graphics& g) {
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1;
+    D3DMATRIX projection{};
+    projection._11 = 2.0f / 640.0f;
+    projection._22 = 2.0f / 480.0f;
+    projection._33 = 0.5f;
+    projection._44 = 1;
+    g.Begin3DTransforms(identity, projection, identity);
+  }
+  static sQuad Square(float x, float y, float size) {
+    sQuad q;
+    q.corners[0] = {x, y};
+    q.corners[1] = {x + size, y};
+    q.corners[2] = {x + size, y + size};
+    q.corners[3] = {x, y + size};
+    return q;
+  }
+  Shown Present() {
+    EXPECT_TRUE(display->Redraw(nullptr)) << D3DErrorText;
+    return ShownIn(window);
+  }
+
+  FakeApp app;
+  HWND window = nullptr;
+  std::unique_ptr<DDInterface> display;
+  std::vector<std::unique_ptr<DDImage>> images;
+};
+
+// Each kind of draw in turn in one frame: none may leave a state that changes the next.
+TEST_F(Direct3DScreen, DrawsOfEveryKindInOneFrameKeepTheirOwnColours) {
+  DDImage* screen = display->GetScreenImage();
+  DDImage* grey = Solid(64, 64, 0xFF808080);
+  DDImage* green = Solid(64, 64, 0xFF00FF00);
+  DDImage* red = Solid(64, 64, 0xFFFF0000);
+  DDImage* yellow = Solid(32, 32, 0xFFFFFF00);
+  SysFont font("Arial Unicode MS", 14);
+  {
+    Graphics g(screen);
+    g.SetColor(Color(20, 20, 40));
+    g.FillRect(0, 0, 640, 480);
+    Begin3D(g);
+    g.DrawDualTextureQuad(grey, green, Square(10, 10, 64), 0, 0, 1, 1);
+    g.DrawCellQuad(red, Square(100, 10, 64), 1, 1);
+    g.SetColor(Color(0, 0, 255));
+    g.FillRect(200, 10, 64, 64);
+    g.DrawImage(yellow, 300, 10);
+    g.DrawDualTextureQuad(grey, green, Square(10, 100, 64), 0, 0, 1, 1);
+    g.SetColor(Color(0, 0, 255));
+    g.FillRect3D(100, 100, 64, 64);
+    g.DrawCellQuad(red, Square(200, 100, 64), 1, 1);
+    g.SetFont(&font);
+    g.SetColor(Color(255, 255, 255));
+    g.DrawString("WWWW", 300, 130);
+    g.DrawCellQuad(red, Square(400, 100, 64), 1, 1);
+    g.End3DTransforms();
+  }
+  const Shown shown = Present();
+  const struct {
+    const char* what;
+    int x, y;
+    std::uint32_t rgb;
+  } expected[] = {
+      {"dual-texture quad", 42, 42, 0x00FF00},
+      {"cel quad after it", 132, 42, 0xFF0000},
+      {"2D fill", 232, 42, 0x0000FF},
+      {"2D image", 316, 26, 0xFFFF00},
+      {"second dual quad", 42, 132, 0x00FF00},
+      {"3D fill after it", 132, 132, 0x0000FF},
+      {"cel quad after the fill", 232, 132, 0xFF0000},
+      {"cel quad after text", 432, 132, 0xFF0000},
+      {"background", 600, 400, 0x141428},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(shown.At(e.x, e.y), e.rgb) << e.what;
+  }
+  int ink = 0;
+  for (int y = 110; y < 140; ++y) {
+    for (int x = 300; x < 380; ++x) {
+      ink += shown.At(x, y) != 0x141428;
+    }
+  }
+  EXPECT_GT(ink, 10) << "the text";
+}
+
+// Scene objects draw their quads inside the clip of a list box or a mini-game's view.
+TEST_F(Direct3DScreen, QuadsStayInsideTheDrawingContextsClip) {
+  DDImage* screen = display->GetScreenImage();
+  DDImage* grey = Solid(64, 64, 0xFF808080);
+  DDImage* green = Solid(64, 64, 0xFF00FF00);
+  DDImage* red = Solid(64, 64, 0xFFFF0000);
+  {
+    Graphics g(screen);
+    g.SetColor(Color(0, 0, 0));
+    g.FillRect(0, 0, 640, 480);
+    Begin3D(g);
+    Graphics clipped(g);
+    clipped.IntersectClip(20, 20, 30, 30);
+    clipped.DrawCellQuad(red, Square(0, 0, 64), 1, 1);
+    clipped.DrawDualTextureQuad(grey, green, Square(100, 0, 64), 0, 0, 1, 1);
+    clipped.ClearClip();
+    clipped.IntersectClip(300, 300, 10, 10);
+    clipped.DrawQuadTextureOffset(red, Square(280, 280, 64), 0.25f, 0);
+    // Outside any narrowed clip the next quad draws whole.
+    g.DrawCellQuad(red, Square(400, 0, 64), 1, 1);
+    g.End3DTransforms();
+  }
+  const Shown shown = Present();
+  EXPECT_EQ(shown.At(20, 20), 0xFF0000u);
+  EXPECT_EQ(shown.At(49, 49), 0xFF0000u);
+  for (auto [x, y] : {std::pair{19, 30}, {50, 30}, {30, 19}, {30, 50}, {5, 5}, {60, 60}}) {
+    EXPECT_EQ(shown.At(x, y), 0u) << x << "," << y;
+  }
+  EXPECT_EQ(shown.At(132, 32), 0u) << "the dual quad lies wholly outside the clip";
+  EXPECT_EQ(shown.At(305, 305), 0xFF0000u);
+  EXPECT_EQ(shown.At(290, 290), 0u);
+  EXPECT_EQ(shown.At(315, 305), 0u);
+  EXPECT_EQ(shown.At(401, 1), 0xFF0000u);
+  EXPECT_EQ(shown.At(462, 62), 0xFF0000u);
+}
+
+} // namespace
+} // namespace Kivo::test
+
+namespace Kivo::test {
+namespace {
+
+// A picture over several texture tiles, drawn as a 3D quad at its own size, shows its own pixels.
+TEST_F(Direct3DScreen, ATiledPictureDrawnTexelForTexelShowsItsSource) {
+  const int w = 300, h = 130;
+  images.push_back(std::make_unique<DDImage>(display.get()));
+  DDImage* picture = images.back().get();
+  std::vector<std::uint32_t> bits(static_cast<std::size_t>(w * h));
+  std::uint32_t seed = 12345;
+  for (std::uint32_t& p : bits) {
+    seed = seed * 1664525u + 1013904223u;
+    p = 0xFF000000u | (seed >> 8);
+  }
+  picture->SetBits(bits.data(), w, h, true);
+  picture->mTextureFlags = 8; // a8r8g8b8: the pixels go into the textures unchanged
+  {
+    Graphics g(display->GetScreenImage());
+    g.SetColor(Color(0, 0, 0));
+    g.FillRect(0, 0, 640, 480);
+    Begin3D(g);
+    sQuad quad;
+    // Both axes move by -0.5 in the 3D space, whose y runs upwards: the rows land one lower.
+    quad.corners[0] = {50, 39};
+    quad.corners[1] = {50.0f + w, 39};
+    quad.corners[2] = {50.0f + w, 39.0f + h};
+    quad.corners[3] = {50, 39.0f + h};
+    g.DrawCellQuad(picture, quad, 1, 1);
+    g.End3DTransforms();
+  }
+  ASSERT_NE(picture->mTextureTiles, nullptr);
+  EXPECT_GT(picture->mTextureTiles->mColumns * picture->mTextureTiles->mRows, 1);
+  const Shown shown = Present();
+  int wrong = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool bad = shown.At(50 + x, 40 + y) != (bits[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF);
+      wrong += bad;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "of " << w * h;
 }
 
 } // namespace

@@ -15,6 +15,8 @@ namespace {
 
 TEST(Draw3DState, FillsAfterTexturedQuadsKeepTheirColour) {
   SetDesktop(1920, 1080, 32);
+  // Made before the display, so that the display lets go of its texture before it goes.
+  MemoryImage picture;
   KivoAppBase app;
   app.width = 800;
   app.height = 600;
@@ -26,7 +28,6 @@ TEST(Draw3DState, FillsAfterTexturedQuadsKeepTheirColour) {
     GTEST_SKIP() << display.mErrorText;
   }
   ASSERT_EQ(code, DDInterface::RESULT_OK) << display.mErrorText;
-  MemoryImage picture;
   picture.Create(8, 8);
   for (int i = 0; i < 64; ++i) {
     picture.GetBits()[i] = 0xFFFF0000u;

@@ -104,6 +104,20 @@ TEST(FontDataErrors, HostileDescriptorsAreRefusedWithTheDescriptorError) {
   for (int i = 1; i <= 70; ++i) {
     deepening += "Define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + ");\n";
   }
+  // Values close to the cap for one, stored again and again until the file's allowance is spent:
+  // by copying a define, and by listing it.
+  std::string big =
+      "Define A (1 1 1 1 1 1 1 1);\nDefine B (A A A A A A A A);\nDefine C (B B B B B B B B);\nDefine D (";
+  for (int i = 0; i < 100; ++i) {
+    big += "C ";
+  }
+  big += ");\n";
+  std::string copies = big;
+  std::string listings = big;
+  for (int i = 0; i < 20; ++i) {
+    copies += "Define E" + std::to_string(i) + " D;\n";
+    listings += "Define E" + std::to_string(i) + " (D);\n";
+  }
   struct Case {
     std::string descriptor;
     const char* error;
@@ -119,6 +133,8 @@ TEST(FontDataErrors, HostileDescriptorsAreRefusedWithTheDescriptorError) {
       {nested(kMaxDepth + 1), "List Nested Too Deeply"},
       {doubling, "List Too Large"},
       {deepening, "List Nested Too Deeply"},
+      {copies, "List Too Large"},
+      {listings, "List Too Large"},
   };
   for (const Case& c : cases) {
     FontFixture f;

@@ -1,4 +1,6 @@
 #include "ImageLibTestFiles.h"
+#include "PakTestSupport.h"
+#include "resources/PakInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -142,16 +144,51 @@ TEST(ImageLibGif, RefusesDamagedFiles) {
   b = good;
   b[35] = 0;
   cases.push_back({"code size 0", b});
-  cases.push_back({"data cut short", Bytes(good.begin(), good.begin() + 38)});
-  b = Bytes(good.begin(), good.begin() + 36);
-  b.insert(b.end(), {4, 0xFF, 0xFF, 0xFF, 0xFF, 0});
-  cases.push_back({"garbage codes", b});
-  b = Bytes(good.begin(), good.begin() + 36);
-  b.insert(b.end(), {200, 1, 2});
-  cases.push_back({"sub-block longer than the file", b});
   for (const auto& [name, bytes] : cases) {
     EXPECT_FALSE(LoadBytes(bytes)) << name;
   }
+}
+
+// Decoding stops at the end code, at a code above the next free code, or where the sub-blocks run
+// out; the image keeps the descriptor's size, with what was decoded and the rest transparent.
+TEST(ImageLibGif, DamagedOrShortDataGivesThePixelsDecodedSoFar) {
+  const GifLayout layout = Basic();
+  const Pixels all = Expected(layout, layout.globalTable);
+  const Bytes good = Gif(layout);
+  const Bytes head(good.begin(), good.begin() + 36);
+  // Code size 2: clear 4, end 5; 3-bit codes packed from the lowest bit.
+  auto withData = [&head](std::initializer_list<unsigned char> data) {
+    Bytes b = head;
+    b.insert(b.end(), data);
+    return b;
+  };
+  auto first = [&all](std::size_t count) {
+    Pixels p(12, 0u);
+    std::copy(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count), p.begin());
+    return p;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    Pixels pixels;
+  };
+  const std::vector<Case> cases = {
+      {"clear, 0, 1, end", withData({2, 0x44, 0x0A, 0, 0x3B}), first(2)},
+      {"clear, 0, then 7, above the next free code 6", withData({2, 0xC4, 0x01, 0, 0x3B}), first(1)},
+      {"clear, 0, then the sub-blocks end", withData({1, 0x44}), first(1)},
+      {"no sub-blocks at all", head, Pixels(12, 0u)},
+      {"a first code that is no index", withData({1, 0x3C, 0}), Pixels(12, 0u)},
+  };
+  for (const Case& c : cases) {
+    auto image = LoadBytes(c.bytes);
+    ASSERT_TRUE(image) << c.name;
+    EXPECT_EQ(image->GetWidth(), 4) << c.name;
+    EXPECT_EQ(image->GetHeight(), 3) << c.name;
+    EXPECT_EQ(PixelsOf(*image), c.pixels) << c.name;
+  }
+  auto cut = LoadBytes(Bytes(good.begin(), good.begin() + 38));
+  ASSERT_TRUE(cut) << "a sub-block cut by the end of the file";
+  EXPECT_EQ(PixelsOf(*cut).front(), all.front());
 }
 
 TEST(ImageLibGif, RandomGarbageAfterTheDescriptorNeverCrashes) {
@@ -170,3 +207,37 @@ TEST(ImageLibGif, RandomGarbageAfterTheDescriptorNeverCrashes) {
     }
   }
 }
+
+namespace {
+
+using ImageLibGifInPack = PakFolderTest;
+
+// The image data as one sub-block of 13 bytes: its length byte is a carriage return.
+TEST_F(ImageLibGifInPack, ABlockOfThirteenBytesReadsTheSameFromThePack) {
+  const GifLayout layout = Basic();
+  const Bytes good = Gif(layout);
+  ASSERT_EQ(good[35], 2);
+  Bytes lzw;
+  for (std::size_t at = 36; good[at] != 0; at += good[at] + 1u) {
+    lzw.insert(lzw.end(), good.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+               good.begin() + static_cast<std::ptrdiff_t>(at) + 1 + good[at]);
+  }
+  ASSERT_LE(lzw.size(), 13u);
+  lzw.resize(13, 0); // after the end code, never read
+  Bytes gif(good.begin(), good.begin() + 36);
+  gif.push_back(13);
+  gif.insert(gif.end(), lzw.begin(), lzw.end());
+  gif.push_back(0);
+  gif.push_back(0x3B);
+  const std::string bytes(gif.begin(), gif.end());
+  WriteBytes("folder/cr.gif", bytes);
+  WritePak("cr.pak", {{"PACKED\\CR.GIF", bytes}});
+  ASSERT_TRUE(gPakInterface->MountPak("cr.pak"));
+  for (const char* path : {"folder/cr.gif", "packed/cr.gif"}) {
+    auto image = ImageLib::LoadGifImage(path);
+    ASSERT_TRUE(image) << path;
+    EXPECT_EQ(PixelsOf(*image), Expected(layout, layout.globalTable)) << path;
+  }
+}
+
+} // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace ImageLibTest;
 
 TEST(ImageLibTga, DecodesTopLeftOriginPixelsExactly) {
@@ -22,6 +26,13 @@ TEST(ImageLibTga, RefusesOtherLayoutsAndDamagedFiles) {
   truncated.resize(truncated.size() - 1);
   Bytes hugeHeader = Tga(4, 4, pixels);
   hugeHeader[12] = hugeHeader[13] = hugeHeader[14] = hugeHeader[15] = 0xFF;
+  // Every image type but uncompressed true colour: none, colour-mapped, grey, and the run-length kinds.
+  std::vector<std::pair<std::string, Bytes>> types;
+  for (int type : {0, 1, 3, 9, 10, 11, 32, 33}) {
+    Bytes b = Tga(4, 4, pixels);
+    b[2] = static_cast<unsigned char>(type);
+    types.push_back({"image type " + std::to_string(type), b});
+  }
   const struct {
     const char* name;
     Bytes bytes;
@@ -38,6 +49,11 @@ TEST(ImageLibTga, RefusesOtherLayoutsAndDamagedFiles) {
     const std::string path = folder + std::to_string(n++) + ".tga";
     WriteFile(path, c.bytes);
     EXPECT_FALSE(ImageLib::LoadTgaImage(path)) << c.name;
+  }
+  for (const auto& [name, bytes] : types) {
+    const std::string path = folder + std::to_string(n++) + ".tga";
+    WriteFile(path, bytes);
+    EXPECT_FALSE(ImageLib::LoadTgaImage(path)) << name;
   }
   EXPECT_FALSE(ImageLib::LoadTgaImage(folder + "missing.tga"));
 }

@@ -45,7 +45,7 @@ constexpr std::uint32_t kCyan = 0xFF00FFFFu;
 constexpr std::uint32_t kOrange = 0xFFFF8000u;
 constexpr std::uint32_t kSlate = 0xFF304050u;
 
-const char* const kSample = R"(layout Main
+const char* const kSample = R"scene(layout Main
 object Main main
   prop _sNameGame "Kivo demo"
   prop _sVersion 1.0
@@ -74,6 +74,21 @@ object cam camera
     prop _sSoundBegin_move snd
     prop _sAnimYet move
   end
+  object turn sprite
+    quad 700 50 764 50 764 114 700 114
+    prop _keyImg cels
+    prop _iAniKey_turn 2
+    prop _iAniRate_turn 10
+    prop _sAniKey_turn_1 r(0)
+    prop _sAniKey_turn_2 "r(45) s(0.5,0.5)"
+    prop _sAnimYet turn
+  end
+  object spark sprite
+    quad 700 150 764 150 764 214 700 214
+    prop _keyImg leafPic
+    prop _iAlph 128
+    prop _sModeDraw ADD
+  end
   object cloud cloud
     quad 200 50 264 50 264 114 200 114
     prop _keyImg halves
@@ -101,6 +116,8 @@ object cam camera
   object box quad
     quad 500 50 564 50 564 114 500 114
     prop _colObj 16711680
+    prop _sAniLoad_1 fade_in
+    prop _sAnimYet fade_in
   end
   object glow quad
     quad 600 50 664 50 664 114 600 114
@@ -180,7 +197,7 @@ resource
   prop column 1
   prop row 1
 end
-)";
+)scene";
 
 class SampleLayout : public ArchiveFolder {
 protected:
@@ -194,6 +211,10 @@ protected:
     SavePicture(images / "ripples.png", 16, 16, [](int, int) { return kOrange; });
     SavePicture(images / "slate.png", 8, 8, [](int, int) { return kSlate; });
     SavePicture(images / "corner.png", 10, 10, [](int, int) { return kSlate; });
+    std::filesystem::create_directories(mFolder / "data" / "animations");
+    // A library animation, read when the archive opens: from transparent to opaque blue.
+    std::ofstream(mFolder / "data" / "animations" / "fade_in.atxt") << "keys=2\nrate=2\nkey_1=c(0,0,0,255)\n"
+                                                                       "key_2=c(255,0,0,255)\n";
     Install(kSample);
   }
 
@@ -253,6 +274,11 @@ TEST_F(SampleLayout, EveryKindShowsWhereItShouldAfterThreeSeconds) {
   EXPECT_EQ(sound->soundId, 7);
   EXPECT_EQ(sound->pan, 20);
   EXPECT_EQ(balloon->alpha, 0) << "rests in the first pose of \"appear\"";
+  sObj* box = FindObject(mScene, "box");
+  ASSERT_TRUE(box->HasAnimation("fade_in")) << "copied from the library read with the archive";
+  EXPECT_NE(box->currentAnimation, nullptr);
+  box->Update(0);
+  EXPECT_EQ(box->alpha, 0) << "the fade's first pose";
   balloon->ShowAt(0, 0, "Hello");
 
   for (int update = 0; update < 300; ++update) {
@@ -289,6 +315,12 @@ TEST_F(SampleLayout, EveryKindShowsWhereItShouldAfterThreeSeconds) {
   // The sprite moved down by 100 and shows its second cel; its first place is background again.
   EXPECT_TRUE(Near(shown.At(82, 182), kGreen)) << std::hex << shown.At(82, 182);
   EXPECT_TRUE(Near(shown.At(82, 60), dusk)) << std::hex << shown.At(82, 60);
+  // Turned by 45 degrees and halved about its centre; the corners of its old place are empty.
+  EXPECT_TRUE(Near(shown.At(732, 82), kRed)) << std::hex << shown.At(732, 82);
+  EXPECT_TRUE(Near(shown.At(732, 64), kRed)) << std::hex << shown.At(732, 64);
+  EXPECT_TRUE(Near(shown.At(712, 62), dusk)) << std::hex << shown.At(712, 62);
+  // Half-transparent cyan added onto the dusk.
+  EXPECT_TRUE(Near(shown.At(732, 182), 0x0080BCu)) << std::hex << shown.At(732, 182);
   // The cloud scrolled three quarters of its width: its left part shows the right half.
   EXPECT_TRUE(Near(shown.At(204, 82), kMagenta)) << std::hex << shown.At(204, 82);
   EXPECT_TRUE(Near(shown.At(230, 82), kYellow)) << std::hex << shown.At(230, 82);

@@ -14,7 +14,8 @@ std::string EditLayout(int limit) {
          std::to_string(limit) + "\n  end\n";
 }
 
-constexpr int kVkBack = 0x08, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkRight = 0x27, kVkDelete = 0x2E;
+constexpr int kVkBack = 0x08, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkRight = 0x27,
+              kVkDelete = 0x2E;
 
 } // namespace
 
@@ -124,7 +125,8 @@ TEST_F(EditBox, DrawsItsTextAtTheLeftAndTheCaretInItsColour) {
   Type("ab");
   Frame();
   const int baseline = 215 + (kBlockHeight - kBlockHeight / 6 - 1) / 2;
-  EXPECT_EQ(Count(100, baseline - kBlockHeight, kBlockWidth, kBlockHeight, 0xF0A030), kBlockWidth * kBlockHeight);
+  EXPECT_EQ(Count(100, baseline - kBlockHeight, kBlockWidth, kBlockHeight, 0xF0A030),
+            kBlockWidth * kBlockHeight);
   EXPECT_EQ(Count(100 + kBlockAdvance, baseline - kBlockHeight, kBlockWidth, kBlockHeight, 0xF0A030),
             kBlockWidth * kBlockHeight);
   EXPECT_EQ(Count(100 + 2 * kBlockAdvance, 200, 100, 30, 0xF0A030), 0);

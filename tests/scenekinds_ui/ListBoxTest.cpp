@@ -42,7 +42,7 @@ TEST_F(ListBox, AClickOnARowSelectsAndReportsItAndBelowTheLastRowNothing) {
   EXPECT_EQ(list->hovered, 0);
   Click(150, 305);
   EXPECT_STREQ(list->GetSelectedText(), "ANNA");
-  Click(150, 350); // the third row is empty
+  Click(150, 350);    // the third row is empty
   Click(150, 325, 2); // any button selects
   EXPECT_EQ(log.Take(), (std::vector<std::string>{"list players ANNA", "list players BOB"}));
   EXPECT_EQ(list->selected, 1);

@@ -208,6 +208,31 @@ TEST(SdlWindow, FullScreenIsLetterboxedOnTheDesktopAndMapsTheMouseBack) {
   down = Find(WM_LBUTTONDOWN);
   EXPECT_NEAR(GET_X_LPARAM(down->lParam), 400, 1);
   EXPECT_NEAR(GET_Y_LPARAM(down->lParam), 225, 1);
+
+  // Back in a window of its own size, frames are shown there one to one.
+  Kivo::SetWindowFullScreen(hwnd, false);
+  std::vector<std::uint32_t> blue(640 * 480, 0x000000FFu);
+  blue[641] = 0x00FFFFFFu;
+  ASSERT_TRUE(Kivo::PresentWindowFrame(hwnd, {blue.data(), 640, 480, 640 * 4}));
+  PumpUntil(WM_NULL, std::chrono::milliseconds(200));
+  SDL_GetWindowSize(window, &desktopWidth, &desktopHeight);
+  EXPECT_EQ(desktopWidth, 640);
+  EXPECT_EQ(desktopHeight, 480);
+  std::vector<std::uint32_t> shown;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(Kivo::ReadWindowFrame(hwnd, shown, width, height));
+  ASSERT_EQ(width, 640);
+  EXPECT_EQ(shown[641], 0x00FFFFFFu);
+  EXPECT_EQ(shown[640 * 480 - 1], 0x000000FFu);
+  gSeen.clear();
+  click.button.x = 1;
+  click.button.y = 1;
+  SDL_PushEvent(&click);
+  ASSERT_TRUE(PumpUntil(WM_LBUTTONDOWN));
+  down = Find(WM_LBUTTONDOWN);
+  EXPECT_EQ(GET_X_LPARAM(down->lParam), 1) << "no scaling in a window";
+  EXPECT_EQ(GET_Y_LPARAM(down->lParam), 1);
   DestroyWindow(hwnd);
   PumpUntil(WM_QUIT);
 }

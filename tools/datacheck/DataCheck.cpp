@@ -1,14 +1,21 @@
 #include "tools/datacheck/DataCheck.h"
 
+#include "framework/KivoAppBase.h"
+#include "game/ResourceIds.h"
 #include "resources/ImageLib.h"
+#include "resources/ResourceManager.h"
 #include "scene/AnimationLibrary.h"
 #include "scene/DataArchive.h"
+#include "scene/FileHelpers.h"
 #include "scene/IniReader.h"
 #include "scene/ObjectFactory.h"
+#include "scene/ParticleEffect.h"
 #include "scene/sObj.h"
 #include "scene/TextTable.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,9 +41,14 @@ bool HasText(const TextTable& table, const std::string& key) {
   return false;
 }
 
+constexpr const char* kTrackNames[] = {"menu", "music1", "music2", "music3", "music4", "music5"};
+// The music table covers this many locations per stage and levels per location.
+constexpr int kMaxLocations = 4;
+constexpr int kMaxLevels = 4;
+
 class Checker {
 public:
-  explicit Checker(std::ostream& report) : mReport(report) {}
+  Checker(std::ostream& report, Kivo::KivoAppBase* app) : mReport(report), mApp(app) {}
 
   void Fault(const std::string& text) {
     mReport << "fault: " << text << "\n";
@@ -60,6 +72,12 @@ public:
     CheckResources();
     CheckAnimationFiles();
     CheckLayouts();
+    if (mApp != nullptr) {
+      CheckMain();
+      CheckManifest();
+      CheckMusicAndSplash();
+      CheckMapAndMusicTable();
+    }
     CloseDataArchive();
     gResourceRecords.clear();
     gTexts.clear();
@@ -143,8 +161,188 @@ private:
         if (!found) {
           Fault(where + ": " + key + " \"" + value + "\" names no resource");
         }
+      } else if (key == "_keyEff" && object.typeCode == 15) {
+        CheckEffect(where, value);
       } else if (StartsWith(key, "_keyText") && !HasText(gTexts, value)) {
         Fault(where + ": " + key + " \"" + value + "\" names no text of " + kTextsPath);
+      } else if (key == "_sFont") {
+        const ResourceId id = ResourceIdByName(value);
+        if (id < kFirstFontId || id > kLastFontId) {
+          Fault(where + ": _sFont \"" + value + "\" is not one of the game's fonts");
+        }
+      } else if (key == "_keySound") {
+        const ResourceId id = ResourceIdByName(value);
+        if (id < kFirstSoundId || id > kLastSoundId) {
+          Fault(where + ": _keySound \"" + value + "\" is not one of the game's sounds");
+        }
+      }
+    }
+  }
+
+  // The configuration object the game takes its window and names from before anything else.
+  void CheckMain() {
+    Scene scene;
+    if (!LoadScene("Main", scene) || scene.empty() || scene[0]->typeCode != 0) {
+      Fault("layout \"Main\" is missing or its first object is not the configuration object");
+      DeleteScene(scene);
+      return;
+    }
+    for (const char* key : {"_sNameGame", "_sVersion", "_iXRes", "_iYRes"}) {
+      if (GetProperty(scene[0], key).empty()) {
+        Fault(std::string("layout \"Main\" has no ") + key);
+      }
+    }
+    DeleteScene(scene);
+  }
+
+  // The manifest as the start-up reads it: both groups load and every identifier binds.
+  void CheckManifest() {
+    Kivo::ResourceManager manager(mApp);
+    if (!manager.LoadManifest("data/data.xml")) {
+      Fault("data/data.xml: " + manager.GetErrorText());
+      return;
+    }
+    if (!manager.LoadGroup("Loading")) {
+      Fault("resource group Loading: " + manager.GetErrorText());
+    } else if (!BindLoadingResources(&manager)) {
+      Fault("resource group Loading: " + manager.GetErrorText());
+    }
+    if (mApp->soundManager != nullptr) {
+      if (!manager.LoadGroup("Game")) {
+        Fault("resource group Game: " + manager.GetErrorText());
+      } else if (!BindGameResources(&manager)) {
+        Fault("resource group Game: " + manager.GetErrorText());
+      }
+    }
+    for (ResourceId id = kFirstFontId; id <= kLastSoundId; ++id) {
+      BindFontId(id, nullptr);
+      BindSoundId(id, -1);
+    }
+    manager.UnloadGroup("");
+  }
+
+  void CheckMusicAndSplash() {
+    for (const char* track : kTrackNames) {
+      const std::string path = std::string("data/sound/") + track + ".ogg";
+      std::ifstream in(path, std::ios::binary);
+      char magic[4] = {};
+      if (!in.read(magic, 4) || std::string(magic, 4) != "OggS") {
+        Fault("music \"" + path + "\" is missing or not an Ogg file");
+      }
+    }
+    bool splash = false;
+    for (int i = 1; i <= 4 && !splash; ++i) {
+      for (const char* type : {"jpg", "png"}) {
+        const std::string path = "data/splash/splash_" + std::to_string(i) + "." + type;
+        splash = splash || (std::filesystem::exists(path) && ImageLib::LoadAnyImage(path, true) != nullptr);
+      }
+    }
+    if (!splash) {
+      Fault("none of the splash pictures data/splash/splash_1..4 loads");
+    }
+  }
+
+  void CheckMapAndMusicTable() {
+    static const char* const kMap = "data\\images\\map\\map.ini";
+    char value[64];
+    bool final = false;
+    int stages = 0;
+    for (int stage = 0;; ++stage) {
+      const std::string section = "stage" + std::to_string(stage);
+      int locations = 0;
+      int result = 0;
+      while ((result = ReadIniString(kMap, section.c_str(), ("loc" + std::to_string(locations)).c_str(),
+                                     value, sizeof value)) == 0) {
+        ++locations;
+      }
+      if (result == 1 || result == 3) {
+        break;
+      }
+      ++stages;
+      if (locations > kMaxLocations) {
+        Fault(std::string(kMap) + ": " + section + " has " + std::to_string(locations) +
+              " locations; the music table holds " + std::to_string(kMaxLocations));
+      }
+      int isFinal = 0;
+      final = (!ReadIniInt(kMap, section.c_str(), "final", isFinal) && isFinal != 0) || final;
+      for (int location = 1; location <= locations; ++location) {
+        const std::string level = "Level_" + std::to_string(stage + 1) + "_" + std::to_string(location) +
+                                  "_" + std::to_string(kMaxLevels + 1);
+        if (HasScene(level)) {
+          Fault("layout \"" + level + "\": a location holds at most " + std::to_string(kMaxLevels) +
+                " levels");
+        }
+      }
+    }
+    if (stages == 0) {
+      Fault(std::string(kMap) + " holds no stage");
+    } else if (!final) {
+      Fault(std::string(kMap) + ": no stage is final, so the game cannot be won");
+    }
+    for (int stage = 1; stage <= 12; ++stage) {
+      for (int location = 1; location <= kMaxLocations; ++location) {
+        for (int level = 1; level <= kMaxLevels; ++level) {
+          const std::string key =
+              std::to_string(stage) + "_" + std::to_string(location) + "_" + std::to_string(level);
+          if (ReadIniString("settings.ini", "music_levels", key.c_str(), value, sizeof value) != 0) {
+            continue;
+          }
+          bool known = false;
+          for (const char* track : kTrackNames) {
+            known = known || std::string(value) == track;
+          }
+          if (!known) {
+            Fault("settings.ini: music_levels " + key + " names no track (\"" + value + "\")");
+          }
+        }
+      }
+    }
+  }
+
+  // The effect file as the game reads it, and the pictures its emitters name.
+  void CheckEffect(const std::string& where, const std::string& name) {
+    const std::string path = EffectFilePath(name);
+    if (path.empty()) {
+      Fault(where + ": _keyEff \"" + name + "\" is no plain file name");
+      return;
+    }
+    FileBuffer file;
+    if (!file.SetPath(path.c_str()) || !LoadFileBuffer(file)) {
+      Fault(where + ": effect file \"" + path + "\" is missing or cannot be read");
+      return;
+    }
+    EffectFileHeader header;
+    if (file.size < sizeof header) {
+      Fault(where + ": effect file \"" + path + "\" is shorter than its header");
+      return;
+    }
+    std::memcpy(&header, file.data, sizeof header);
+    const std::size_t fit = (file.size - sizeof header) / sizeof(EmitterDefinition);
+    if (header.headerSize != kEffectHeaderSize) {
+      Fault(where + ": effect file \"" + path + "\" has header size " + std::to_string(header.headerSize) +
+            ", not 16");
+      return;
+    }
+    if (header.count > fit || header.count > kMaxEmitterDefinitions) {
+      Fault(where + ": effect file \"" + path + "\" lists " + std::to_string(header.count) + " emitters; " +
+            std::to_string(std::min<std::size_t>(fit, kMaxEmitterDefinitions)) + " are read");
+    }
+    const std::size_t count = std::min<std::size_t>({header.count, fit, kMaxEmitterDefinitions});
+    for (std::size_t i = 0; i < count; ++i) {
+      EmitterDefinition d;
+      std::memcpy(&d, file.data + sizeof header + i * sizeof d, sizeof d);
+      d.imageKey[sizeof d.imageKey - 1] = '\0';
+      if (d.imageKey[0] == '\0') {
+        continue;
+      }
+      const std::string key = EffectImageKey(d.imageKey);
+      bool found = false;
+      for (const ResourceRecord& record : gResourceRecords) {
+        found = found || record.key == key;
+      }
+      if (!found) {
+        Fault(where + ": effect file \"" + path + "\", emitter " + std::to_string(i + 1) + ": image \"" +
+              key + "\" names no resource");
       }
     }
   }
@@ -210,13 +408,14 @@ private:
   }
 
   std::ostream& mReport;
+  Kivo::KivoAppBase* mApp = nullptr;
   CheckResult mResult;
   std::map<std::int32_t, int> mUnbuilt;
 };
 
 } // namespace
 
-CheckResult CheckGameData(const std::string& folder, std::ostream& report) {
+CheckResult CheckGameData(const std::string& folder, std::ostream& report, Kivo::KivoAppBase* app) {
   std::error_code error;
   const std::filesystem::path previous = std::filesystem::current_path(error);
   std::filesystem::current_path(folder, error);
@@ -224,7 +423,7 @@ CheckResult CheckGameData(const std::string& folder, std::ostream& report) {
     report << "fault: folder \"" << folder << "\" cannot be entered\n";
     return CheckResult{1, 0, 0, 0};
   }
-  Checker checker(report);
+  Checker checker(report, app);
   checker.Run();
   std::filesystem::current_path(previous, error);
   return checker.Result();

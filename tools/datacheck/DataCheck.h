@@ -5,6 +5,10 @@
 #include <ostream>
 #include <string>
 
+namespace Kivo {
+class KivoAppBase;
+}
+
 namespace datacheck {
 
 struct CheckResult {
@@ -15,7 +19,11 @@ struct CheckResult {
 };
 
 // Works in `folder` (the program folder, holding "data\data.dtm", "data\data.txt",
-// "data\dialog.txt" and "settings.ini") and restores the working folder afterwards.
-CheckResult CheckGameData(const std::string& folder, std::ostream& report);
+// "data\dialog.txt" and "settings.ini") and restores the working folder afterwards. Font and sound
+// names of the objects must be identifiers of the game. With an application, the resource
+// manifest is loaded through its resource manager too: both groups load and bind (sounds only
+// when the application has a sound manager), and the music, splash pictures, music table and map
+// are checked as the game reads them.
+CheckResult CheckGameData(const std::string& folder, std::ostream& report, Kivo::KivoAppBase* app = nullptr);
 
 } // namespace datacheck

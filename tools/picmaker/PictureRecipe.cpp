@@ -495,22 +495,22 @@ private:
   // text X Y SIZE left|center|right STRING: the outline of the text on its baseline, as a path.
   void Text(const Words& words) {
     Need(words, 6, 6);
+    const std::string& align = words[4];
+    if (align != "left" && align != "center" && align != "right") {
+      throw Failure{"text alignment is left, center or right"};
+    }
+    const double x = Number(words[1]);
+    const double y = Number(words[2]);
+    const double size = Number(words[3]);
     cairo_t* cr = Cairo();
     StartShape();
     cairo_select_font_face(cr, mFamily.c_str(), mItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            mBold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, Number(words[3]));
+    cairo_set_font_size(cr, size);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, words[5].c_str(), &extents);
-    double x = Number(words[1]);
-    if (words[4] == "center") {
-      x -= extents.x_advance / 2;
-    } else if (words[4] == "right") {
-      x -= extents.x_advance;
-    } else if (words[4] != "left") {
-      throw Failure{"text alignment is left, center or right"};
-    }
-    cairo_move_to(cr, x, Number(words[2]));
+    const double shift = align == "center" ? extents.x_advance / 2 : align == "right" ? extents.x_advance : 0;
+    cairo_move_to(cr, x - shift, y);
     cairo_text_path(cr, words[5].c_str());
   }
 

@@ -2,6 +2,9 @@
 #include "tools/picmaker/PictureRecipe.h"
 #include "tools/recipe/RecipeText.h"
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -15,7 +18,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  if (!picmaker::RenderPicture(text, argv[1], argv[2], error)) {
+  const bool drawn = picmaker::RenderPicture(text, argv[1], argv[2], error);
+  // The text faces' caches, so that a leak check of the tool sees only its own memory.
+  cairo_debug_reset_static_data();
+  FcFini();
+  if (!drawn) {
     std::cerr << error << "\n";
     return 1;
   }

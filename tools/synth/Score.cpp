@@ -142,7 +142,11 @@ public:
       const double gate = note.length * mSecondsPerBeat;
       const double total = gate + voice.release;
       const auto first = static_cast<std::int64_t>(note.start * mSecondsPerBeat * mRate);
-      const auto count = static_cast<std::int64_t>(total * mRate);
+      auto count = static_cast<std::int64_t>(total * mRate);
+      if (loop) {
+        // A note never rings longer than the loop it wraps around.
+        count = std::min<std::int64_t>(count, static_cast<std::int64_t>(mix.size()));
+      }
       for (std::size_t t = 0; t < note.from.size(); ++t) {
         Tone(voice, note.from[t], note.to[t], gate, first, count, mix, loop, noise);
       }

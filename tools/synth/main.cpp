@@ -17,7 +17,17 @@ int main(int argc, char** argv) {
   std::string error;
   synth::Rendered sound;
   std::vector<unsigned char> bytes;
-  if (!synth::RenderScore(text, argv[1], sound, error) || !synth::EncodeSound(sound, argv[2], bytes, error)) {
+  if (!synth::RenderScore(text, argv[1], sound, error)) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  const std::string output = argv[2];
+  if (output.size() > 4 && output.compare(output.size() - 4, 4, ".ogg") == 0) {
+    if (!synth::EncodeOgg(sound, bytes)) {
+      std::cerr << output << ": the Vorbis encoder refused the sound\n";
+      return 1;
+    }
+  } else if (!synth::EncodeSound(sound, output, bytes, error)) {
     std::cerr << error << "\n";
     return 1;
   }

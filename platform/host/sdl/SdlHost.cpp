@@ -2,6 +2,7 @@
 // (the main thread); other threads read the cached cursor state, post wake-ups, and hand their
 // frames to the main thread.
 #include "platform/host/sdl/SdlHost.h"
+#include "platform/host/sdl/SdlPresenter.h"
 
 #include <SDL.h>
 
@@ -64,17 +65,13 @@ public:
       std::fprintf(stderr, "kivo: cannot make a window: %s\n", SDL_GetError());
       return 0;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr) {
-      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
     std::lock_guard guard(mLock);
     HostWindowId id = mNextWindow++;
     Win& win = mWindows[id];
     win.window = window;
-    win.renderer = renderer;
+    win.presenter = std::make_unique<SdlPresenter>(window);
     win.client = desc.client;
-    UpdateLogicalSize(win);
+    UpdateLayout(win);
     mBySdlId[SDL_GetWindowID(window)] = id;
     if (desc.visible) {
       SDL_ShowWindow(window);
@@ -89,12 +86,7 @@ public:
       return;
     }
     Win& win = it->second;
-    if (win.texture != nullptr) {
-      SDL_DestroyTexture(win.texture);
-    }
-    if (win.renderer != nullptr) {
-      SDL_DestroyRenderer(win.renderer);
-    }
+    win.presenter.reset();
     mBySdlId.erase(SDL_GetWindowID(win.window));
     SDL_DestroyWindow(win.window);
     mWindows.erase(it);
@@ -123,11 +115,11 @@ public:
     }
     Win& win = it->second;
     win.client = client;
+    UpdateLayout(win);
     if (!win.fullScreen) {
       SDL_SetWindowPosition(win.window, client.x, client.y);
       SDL_SetWindowSize(win.window, std::max(client.width, 1), std::max(client.height, 1));
     }
-    UpdateLogicalSize(win);
   }
 
   void SetWindowFullScreen(HostWindowId id, bool fullScreen) override {
@@ -137,6 +129,7 @@ public:
       return;
     }
     it->second.fullScreen = fullScreen;
+    UpdateLayout(it->second);
     if (fullScreen) {
       // Without a window manager nothing resizes the window for full screen: cover the desktop first.
       SDL_DisplayMode desktop;
@@ -145,9 +138,8 @@ public:
         SDL_SetWindowSize(it->second.window, desktop.w, desktop.h);
       }
     }
-    // The desktop keeps its mode; the window covers it and the renderer scales.
+    // The desktop keeps its mode; the window covers it and the frames are scaled onto it.
     SDL_SetWindowFullscreen(it->second.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    UpdateLogicalSize(it->second);
     if (!fullScreen) {
       const HostRect& c = it->second.client;
       SDL_SetWindowPosition(it->second.window, c.x, c.y);
@@ -183,19 +175,32 @@ public:
       return;
     }
     Win& win = it->second;
-    win.frame.resize(static_cast<std::size_t>(frame.width) * frame.height);
-    const auto* row = reinterpret_cast<const unsigned char*>(frame.pixels);
-    for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
-      std::memcpy(win.frame.data() + static_cast<std::size_t>(y) * frame.width, row,
-                  static_cast<std::size_t>(frame.width) * 4);
-    }
-    win.frameWidth = frame.width;
-    win.frameHeight = frame.height;
     if (std::this_thread::get_id() == mMainThread) {
-      Render(win);
+      win.renderPending = false;
+      win.presenter->Show(frame);
     } else {
-      win.renderPending = true; // the renderer belongs to the main thread
+      win.presenter->Keep(frame);
+      win.renderPending = true; // the screen belongs to the main thread
       Wake();
+    }
+  }
+
+  void AwaitFrameSlot(HostWindowId id) override {
+    if (std::this_thread::get_id() != mMainThread) {
+      return;
+    }
+    SdlPresenter::Clock::time_point slot;
+    {
+      std::lock_guard guard(mLock);
+      auto it = mWindows.find(id);
+      if (it == mWindows.end()) {
+        return;
+      }
+      slot = it->second.presenter->NextSlot();
+    }
+    // Outside the lock: other threads' frames are kept meanwhile.
+    if (slot > SdlPresenter::Clock::now()) {
+      std::this_thread::sleep_until(slot);
     }
   }
 
@@ -203,16 +208,7 @@ public:
                        int& height) override {
     std::lock_guard guard(mLock);
     auto it = mWindows.find(id);
-    if (it == mWindows.end() || it->second.frame.empty()) {
-      return false;
-    }
-    pixels = it->second.frame;
-    for (std::uint32_t& p : pixels) {
-      p &= 0x00FFFFFFu;
-    }
-    width = it->second.frameWidth;
-    height = it->second.frameHeight;
-    return true;
+    return it != mWindows.end() && it->second.presenter->Read(pixels, width, height);
   }
 
   bool PollEvent(HostEvent& event) override {
@@ -458,17 +454,9 @@ public:
 private:
   struct Win {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0;
-    int textureHeight = 0;
+    std::unique_ptr<SdlPresenter> presenter;
     HostRect client;
     bool fullScreen = false;
-    int logicalWidth = 0; // the picture's size: the client area, or in full screen the frames' own size
-    int logicalHeight = 0;
-    std::vector<std::uint32_t> frame;
-    int frameWidth = 0;
-    int frameHeight = 0;
     bool renderPending = false;
     int mouseX = 0;
     int mouseY = 0;
@@ -496,43 +484,17 @@ private:
     return id;
   }
 
-  // Caller holds mLock. Full screen shows the frames as the display mode they were made for,
-  // letterboxed on the desktop; mouse positions come back in their pixels.
-  void UpdateLogicalSize(Win& win) {
-    int width = win.fullScreen && win.frameWidth > 0 ? win.frameWidth : std::max(win.client.width, 1);
-    int height = win.fullScreen && win.frameHeight > 0 ? win.frameHeight : std::max(win.client.height, 1);
-    if (win.renderer != nullptr && (width != win.logicalWidth || height != win.logicalHeight)) {
-      SDL_RenderSetLogicalSize(win.renderer, width, height);
-    }
-    win.logicalWidth = width;
-    win.logicalHeight = height;
+  // Caller holds mLock; before the window changes size or mode. Full screen shows the frames as
+  // the display mode they were made for, letterboxed on the desktop; mouse positions come back in
+  // their pixels.
+  void UpdateLayout(Win& win) {
+    win.presenter->SetLayout(win.fullScreen, win.client.width, win.client.height);
   }
 
   // Caller holds mLock; main thread only.
   void Render(Win& win) {
-    UpdateLogicalSize(win);
     win.renderPending = false;
-    if (win.renderer == nullptr || win.frame.empty()) {
-      return;
-    }
-    if (win.texture == nullptr || win.textureWidth != win.frameWidth ||
-        win.textureHeight != win.frameHeight) {
-      if (win.texture != nullptr) {
-        SDL_DestroyTexture(win.texture);
-      }
-      win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                      win.frameWidth, win.frameHeight);
-      win.textureWidth = win.frameWidth;
-      win.textureHeight = win.frameHeight;
-    }
-    if (win.texture == nullptr) {
-      return;
-    }
-    SDL_UpdateTexture(win.texture, nullptr, win.frame.data(), win.frameWidth * 4);
-    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(win.renderer);
-    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
-    SDL_RenderPresent(win.renderer);
+    win.presenter->ShowKept();
   }
 
   void RenderPending() {
@@ -541,6 +503,14 @@ private:
       if (win.renderPending) {
         Render(win);
       }
+    }
+  }
+
+  void MapMouse(HostEvent& event) {
+    std::lock_guard guard(mLock);
+    auto it = mWindows.find(event.window);
+    if (it != mWindows.end()) {
+      it->second.presenter->MapMouse(event.x, event.y);
     }
   }
 
@@ -584,6 +554,7 @@ private:
       event.window = IdOf(e.motion.windowID);
       event.x = e.motion.x;
       event.y = e.motion.y;
+      MapMouse(event);
       NoteMouse(event.window, event.x, event.y);
       return event.window != 0;
     case SDL_MOUSEBUTTONDOWN:
@@ -600,6 +571,7 @@ private:
                                                            : HostMouseButton::Middle;
       event.x = e.button.x;
       event.y = e.button.y;
+      MapMouse(event);
       NoteMouse(event.window, event.x, event.y);
       return event.window != 0;
     case SDL_MOUSEWHEEL: {

@@ -2,6 +2,7 @@
 #include "platform/win32/Shell.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +19,43 @@ std::string DataHome() {
     return {};
   }
   return std::string(home) + "/.local/share";
+}
+
+// XDG_PICTURES_DIR="$HOME/..." or an absolute path, from the user's folder settings.
+std::string PicturesHome() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    return {};
+  }
+  std::string config;
+  if (const char* c = std::getenv("XDG_CONFIG_HOME"); c != nullptr && c[0] == '/') {
+    config = c;
+  } else {
+    config = std::string(home) + "/.config";
+  }
+  std::string result = std::string(home) + "/Pictures";
+  if (std::FILE* file = std::fopen((config + "/user-dirs.dirs").c_str(), "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+      std::string text = line;
+      const std::string key = "XDG_PICTURES_DIR=\"";
+      const std::size_t end = text.rfind('"');
+      if (text.rfind(key, 0) != 0 || end <= key.size()) {
+        continue;
+      }
+      std::string value = text.substr(key.size(), end - key.size());
+      if (value.rfind("$HOME", 0) == 0) {
+        value = std::string(home) + value.substr(5);
+      }
+      // A value that leaves the home folder for nowhere (just "$HOME/") means no pictures folder.
+      if (!value.empty() && value[0] == '/' && value.find("/..") == std::string::npos &&
+          value != std::string(home) + "/" && value != home) {
+        result = value;
+      }
+    }
+    std::fclose(file);
+  }
+  return result;
 }
 
 // Every missing level is created private to the user; existing ones are left as they are.
@@ -42,10 +80,10 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
   }
   path[0] = '\0';
   const int id = folder & ~CSIDL_FLAG_MASK;
-  if (id != CSIDL_APPDATA && id != CSIDL_COMMON_APPDATA) {
+  if (id != CSIDL_APPDATA && id != CSIDL_COMMON_APPDATA && id != CSIDL_MYPICTURES) {
     return E_FAIL;
   }
-  std::string result = DataHome();
+  std::string result = id == CSIDL_MYPICTURES ? PicturesHome() : DataHome();
   while (result.size() > 1 && result.back() == '/') {
     result.pop_back();
   }

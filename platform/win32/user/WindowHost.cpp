@@ -43,6 +43,19 @@ bool PresentWindowFrame(HWND hwnd, const HostFrame& frame) {
   return true;
 }
 
+void AwaitWindowFrameSlot(HWND hwnd) {
+  std::shared_ptr<User::Window> window = User::FindWindow(hwnd);
+  HostWindowId host = 0;
+  if (window != nullptr) {
+    User::State& state = User::GetState();
+    std::lock_guard guard(state.lock);
+    host = window->host;
+  }
+  if (host != 0) {
+    GetHost().AwaitFrameSlot(host);
+  }
+}
+
 bool ReadWindowFrame(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) {
   std::shared_ptr<User::Window> window = User::FindWindow(hwnd);
   if (window == nullptr || window->host == 0) {

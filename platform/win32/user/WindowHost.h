@@ -20,6 +20,9 @@ bool IsWindowFullScreen(HWND hwnd);
 // Shows a frame (32-bit XRGB) in the window; false when the window has no host window.
 bool PresentWindowFrame(HWND hwnd, const HostFrame& frame);
 
+// Returns when the window may show its next frame (the display's refresh period).
+void AwaitWindowFrameSlot(HWND hwnd);
+
 // The last frame shown in the window, packed rows; false when there is none.
 bool ReadWindowFrame(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height);
 

@@ -6,12 +6,17 @@
 //     the window's client coordinates, the tolerance is per channel (6 by default).
 //   kivo_screen_probe close TITLE
 //     asks the window to close, as a window manager's close button does.
+//   kivo_screen_probe click TITLE X Y
+//     moves the pointer to the window's client point and sends a left press and release there.
+//   kivo_screen_probe varied TITLE WIDTH HEIGHT SHOT.ppm COLOURS
+//     like shot, but checks only that the window shows at least COLOURS different colours.
 //
 // Exit codes: 0 done, 1 a check failed, 77 no X display.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +172,84 @@ int Close(Display* display, const std::string& title) {
   return 0;
 }
 
+int Click(Display* display, int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s click TITLE X Y\n", argv[0]);
+    return 1;
+  }
+  Window window = WaitForWindow(display, argv[2]);
+  if (window == 0) {
+    return 1;
+  }
+  const int x = std::atoi(argv[3]);
+  const int y = std::atoi(argv[4]);
+  XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent event{};
+    event.xbutton.type = type;
+    event.xbutton.display = display;
+    event.xbutton.window = window;
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.button = Button1;
+    event.xbutton.same_screen = True;
+    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    event.xbutton.time = CurrentTime;
+    XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return 0;
+}
+
+int Varied(Display* display, int argc, char** argv) {
+  if (argc < 7) {
+    std::fprintf(stderr, "usage: %s varied TITLE WIDTH HEIGHT SHOT.ppm COLOURS\n", argv[0]);
+    return 1;
+  }
+  Window window = WaitForWindow(display, argv[2]);
+  if (window == 0) {
+    return 1;
+  }
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, window, &attributes);
+  if (attributes.width != std::atoi(argv[3]) || attributes.height != std::atoi(argv[4])) {
+    std::fprintf(stderr, "probe: window is %dx%d, expected %sx%s\n", attributes.width, attributes.height,
+                 argv[3], argv[4]);
+    return 1;
+  }
+  int originX = 0;
+  int originY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+  const size_t wanted = static_cast<size_t>(std::atoi(argv[6]));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::vector<unsigned> shot;
+  int shotWidth = 0;
+  int shotHeight = 0;
+  size_t colours = 0;
+  do {
+    shot = Screenshot(display, shotWidth, shotHeight);
+    std::vector<unsigned> seen;
+    for (int y = std::max(originY, 0); y < std::min(originY + attributes.height, shotHeight); y += 2) {
+      for (int x = std::max(originX, 0); x < std::min(originX + attributes.width, shotWidth); x += 2) {
+        seen.push_back(shot[static_cast<size_t>(y) * shotWidth + x]);
+      }
+    }
+    std::sort(seen.begin(), seen.end());
+    colours = static_cast<size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+    if (colours < wanted) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  } while (colours < wanted && std::chrono::steady_clock::now() < deadline);
+  WritePpm(argv[5], shot, shotWidth, shotHeight);
+  std::printf("probe: the window shows %zu colours\n", colours);
+  return colours >= wanted ? 0 : 1;
+}
+
 int Shot(Display* display, int argc, char** argv) {
   if (argc < 6) {
     std::fprintf(stderr, "usage: %s shot TITLE WIDTH HEIGHT SHOT.ppm X,Y,RRGGBB[,TOLERANCE]...\n", argv[0]);
@@ -242,8 +325,8 @@ int Shot(Display* display, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[1] : "";
-  if (mode != "shot" && mode != "close") {
-    std::fprintf(stderr, "usage: %s shot|close TITLE ...\n", argv[0]);
+  if (mode != "shot" && mode != "close" && mode != "click" && mode != "varied") {
+    std::fprintf(stderr, "usage: %s shot|close|click|varied TITLE ...\n", argv[0]);
     return 1;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -251,7 +334,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "probe: no X display\n");
     return 77;
   }
-  int result = mode == "shot" ? Shot(display, argc, argv) : Close(display, argv[2]);
+  int result = mode == "shot"     ? Shot(display, argc, argv)
+               : mode == "click"  ? Click(display, argc, argv)
+               : mode == "varied" ? Varied(display, argc, argv)
+                                  : Close(display, argv[2]);
   XCloseDisplay(display);
   return result;
 }

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Starts the real program on the sdl host under Xvfb, checks the test screen's pixels in a
-# screenshot, checks that a second start hands over to the first and ends, closes the window
-# and expects the program to end with code 0 and to have written its settings.
+# Starts the real game on the sdl host under Xvfb on its demo data: a first start runs full
+# screen, letterboxed on the 16:9 desktop; clicks carry it past the splash and loading screens
+# to the main menu, whose screenshot must not be blank (kept in $KIVO_SMOKE_SHOT when set). A
+# second start hands over to the first and ends; closing the window ends the game with code 0
+# after it has written its settings.
 #   smoke.sh PROBE PROGRAM
 # Exit code 77 (skip) when no X server can be started.
 set -u
@@ -32,7 +34,8 @@ export KIVO_HOST=sdl SDL_AUDIODRIVER=dummy
 unset KIVO_REGISTRY KIVO_HIDE_MODULES KIVO_MSGBOX_ANSWERS
 
 cd "$(dirname "$program")" || exit 1
-"$program" &
+title="Lantern Grove - 1.0"
+"$program" >"$work/out.txt" 2>&1 &
 pid=$!
 
 # Waits up to $2 tenths of a second for process $1 to end; its exit code is left in $code.
@@ -50,7 +53,6 @@ wait_for_exit() {
   return 0
 }
 
-# KIVO_SMOKE_SHOT names a file that receives the screenshot.
 keep_shot() {
   if [ -n "${KIVO_SMOKE_SHOT:-}" ] && [ -f "$work/shot.ppm" ]; then
     cp "$work/shot.ppm" "$KIVO_SMOKE_SHOT"
@@ -59,23 +61,32 @@ keep_shot() {
 
 fail() {
   echo "smoke: $1"
+  sed 's/^/smoke: game: /' "$work/out.txt" | tail -20
   kill "$pid" 2>/dev/null
   keep_shot
   exit 1
 }
 
-# In client coordinates: the background, the button's face, a light and a dark checker square,
-# the middle of the turning picture drawn in software and of the quad drawn through Direct3D
-# (a first start switches acceleration on), and the image font's I.
-"$probe" shot "Kivo test screen" 800 600 "$work/shot.ppm" \
-  790,10,183860 6,590,183860 46,506,E8A820 270,540,E8A820 42,112,FAFAFA 58,112,C82828 \
-  296,174,7F7F60,12 524,174,7F7F60,12 43,327,FFE060,12
-probe_code=$?
-[ "$probe_code" -eq 77 ] && { kill "$pid" 2>/dev/null; exit 77; }
-[ "$probe_code" -eq 0 ] || fail "the screenshot did not show the test screen"
+# A click away from every button (game pixel 50,560, full screen 1.2 times from x 160) cuts the
+# splash short and, once loading has ended, leads to the main menu.
+tries=0
+until grep -q "Screen 2 shown" "$work/out.txt"; do
+  kill -0 "$pid" 2>/dev/null || fail "the game ended before its main menu"
+  tries=$((tries + 1))
+  [ "$tries" -gt 120 ] && fail "the main menu did not show within a minute"
+  "$probe" click "$title" 220 672 >/dev/null 2>&1
+  probe_code=$?
+  [ "$probe_code" -eq 77 ] && { kill "$pid" 2>/dev/null; exit 77; }
+  sleep 0.5
+done
+# The fade-in, then the menu with its automatic name dialog; the letterbox bars stay black.
+sleep 1
+"$probe" varied "$title" 1280 720 "$work/shot.ppm" 64 || fail "the main menu looks blank"
+"$probe" shot "$title" 1280 720 "$work/bars.ppm" 40,360,000000 1240,360,000000 ||
+  fail "full screen is not letterboxed on the desktop"
 
 # A second start hands over to the running one and ends by itself; the first goes on.
-"$program" &
+"$program" >/dev/null 2>&1 &
 second=$!
 if ! wait_for_exit "$second" 100; then
   kill "$second" 2>/dev/null
@@ -84,35 +95,13 @@ fi
 [ "$code" -eq 0 ] || fail "the second instance ended with code $code"
 kill -0 "$pid" 2>/dev/null || fail "the first instance ended when the second started"
 
-"$probe" close "Kivo test screen" || fail "could not ask the window to close"
+"$probe" close "$title" || fail "could not ask the window to close"
 if ! wait_for_exit "$pid" 100; then
-  fail "the program did not end within 10 seconds of the close"
+  fail "the game did not end within 10 seconds of the close"
 fi
-[ "$code" -eq 0 ] || fail "the program ended with code $code"
+[ "$code" -eq 0 ] || fail "the game ended with code $code"
 [ -s "$XDG_CONFIG_HOME/kivo/registry" ] || fail "no settings were written"
 
-# Full screen, as the saved screen mode asks: the 800 x 600 picture is scaled onto the 16:9
-# desktop, 960 x 720 at x 160, between black bars; the monitor's mode is not changed.
-sed -i 's/^ScreenMode=dword:00000000$/ScreenMode=dword:00000001/' "$XDG_CONFIG_HOME/kivo/registry"
-"$program" &
-pid=$!
-# The window is made at its own size and then covers the desktop: look again until it has.
-tries=0
-while :; do
-  "$probe" shot "Kivo test screen" 1280 720 "$work/full.ppm" \
-    40,360,000000 1240,360,000000 1100,14,183860 215,607,E8A820
-  probe_code=$?
-  tries=$((tries + 1))
-  [ "$probe_code" -eq 0 ] || [ "$tries" -ge 20 ] && break
-  sleep 0.25
-done
-[ "$probe_code" -eq 0 ] || { cp "$work/full.ppm" "$work/shot.ppm" 2>/dev/null; fail "full screen is not letterboxed on the desktop"; }
-"$probe" close "Kivo test screen" || fail "could not ask the full-screen window to close"
-if ! wait_for_exit "$pid" 100; then
-  fail "the full-screen program did not end within 10 seconds of the close"
-fi
-[ "$code" -eq 0 ] || fail "the full-screen program ended with code $code"
-
 keep_shot
-echo "smoke: the test screen showed, a second start handed over, the close ended the program, full screen is letterboxed"
+echo "smoke: the game reached its main menu full screen, a second start handed over, the close ended it"
 exit 0

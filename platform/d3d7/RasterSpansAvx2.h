@@ -1,0 +1,188 @@
+// The rasterizer's eight-pixel spans for linearly filtered textures, compiled for AVX2 and chosen
+// only when the processor has it. Included by Rasterizer.cpp alone, inside its own namespace: it
+// uses that file's span set-up, helpers and SSE2 routines, whose pixels it gives exactly.
+
+// Rounded v / 255 per 16-bit channel, for v up to 255 * 255.
+[[gnu::target("avx2")]] inline __m256i Div255x16(__m256i v) {
+  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+// Each pixel's 32-bit weight spread over its four 16-bit channels, for the low and high pixel pairs
+// that unpacking bytes gives.
+[[gnu::target("avx2")]] inline void SpreadWeight(__m256i w, __m256i& lo, __m256i& hi) {
+  const __m256i pair = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+  lo = _mm256_unpacklo_epi32(pair, pair);
+  hi = _mm256_unpackhi_epi32(pair, pair);
+}
+
+// The rounded weighted sum of four texels for the low or the high pixel pairs.
+template <bool kHigh>
+[[gnu::target("avx2")]] inline __m256i Filter4(__m256i c00, __m256i c10, __m256i c01, __m256i c11,
+                                               __m256i w00, __m256i w10, __m256i w01, __m256i w11) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i a, b, c, d;
+  if constexpr (kHigh) {
+    a = _mm256_unpackhi_epi8(c00, zero);
+    b = _mm256_unpackhi_epi8(c10, zero);
+    c = _mm256_unpackhi_epi8(c01, zero);
+    d = _mm256_unpackhi_epi8(c11, zero);
+  } else {
+    a = _mm256_unpacklo_epi8(c00, zero);
+    b = _mm256_unpacklo_epi8(c10, zero);
+    c = _mm256_unpacklo_epi8(c01, zero);
+    d = _mm256_unpacklo_epi8(c11, zero);
+  }
+  __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, w00), _mm256_mullo_epi16(b, w10));
+  sum = _mm256_add_epi16(sum, _mm256_add_epi16(_mm256_mullo_epi16(c, w01), _mm256_mullo_epi16(d, w11)));
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
+template <int kTex, int kDiff, int kBlend>
+[[gnu::target("avx2")]] void FastSpanAvx2(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x,
+                                          int y) {
+  constexpr bool kWrap = kTex == kTexLinearWrap;
+  if (S.perspective || count < 4) {
+    FastSpanSse2<kTex, kDiff, kBlend>(dstBytes, count, S, x, y);
+    return;
+  }
+  SegmentValues v;
+  EvaluateSegment(S, x, y, count, 1, false, v);
+  // The lanes hold coordinates in 32 bits; spans that leave them take the SSE2 routine.
+  constexpr std::int64_t kLimit = (std::int64_t{1} << 31) - (std::int64_t{1} << 24);
+  const auto inside = [](std::int64_t value) { return value > -kLimit && value < kLimit; };
+  // The last group may run up to seven lanes past the span's end.
+  const std::int64_t reach = count + 7;
+  if (!inside(v.s[0]) || !inside(v.t[0]) || !inside(v.s[0] + v.ds[0] * reach) ||
+      !inside(v.t[0] + v.dt[0] * reach) || !inside(v.ds[0] * 8) || !inside(v.dt[0] * 8)) {
+    FastSpanSse2<kTex, kDiff, kBlend>(dstBytes, count, S, x, y);
+    return;
+  }
+  const TexInfo& T = S.tex[0];
+  const int* texels = reinterpret_cast<const int*>(T.texels);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i s8 = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v.s[0])),
+                                _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(v.ds[0]))));
+  __m256i t8 = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v.t[0])),
+                                _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(v.dt[0]))));
+  const __m256i ds8 = _mm256_set1_epi32(static_cast<int>(v.ds[0] * 8));
+  const __m256i dt8 = _mm256_set1_epi32(static_cast<int>(v.dt[0] * 8));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i byteMask = _mm256_set1_epi32(255);
+  const __m256i full = _mm256_set1_epi32(256);
+  const __m256i maxU = _mm256_set1_epi32(T.width - 1);
+  const __m256i maxV = _mm256_set1_epi32(T.height - 1);
+  const __m256i maskU = _mm256_set1_epi32(static_cast<int>(T.maskU));
+  const __m256i maskV = _mm256_set1_epi32(static_cast<int>(T.maskV));
+  const __m256i pitch = _mm256_set1_epi32(T.pitch);
+  const __m256i c255 = _mm256_set1_epi16(255);
+  std::uint32_t diffuse = S.flatColor;
+  if constexpr (kDiff == kDiffAlphaOnly) {
+    diffuse |= 0x00FFFFFF;
+  }
+  const __m256i diffuse16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(diffuse)), zero);
+  std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(dstBytes);
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  for (int i = 0; i < count; i += 8) {
+    // The last group keeps to the span's pixels.
+    const int left = count - i;
+    const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
+    const __m256i ix = _mm256_srai_epi32(s8, 16);
+    const __m256i iy = _mm256_srai_epi32(t8, 16);
+    const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(s8, 8), byteMask);
+    const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(t8, 8), byteMask);
+    __m256i x0, x1, y0, y1;
+    if constexpr (kWrap) {
+      x0 = _mm256_and_si256(ix, maskU);
+      x1 = _mm256_and_si256(_mm256_add_epi32(ix, one), maskU);
+      y0 = _mm256_and_si256(iy, maskV);
+      y1 = _mm256_and_si256(_mm256_add_epi32(iy, one), maskV);
+    } else {
+      x0 = _mm256_min_epi32(_mm256_max_epi32(ix, zero), maxU);
+      x1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(ix, one), zero), maxU);
+      y0 = _mm256_min_epi32(_mm256_max_epi32(iy, zero), maxV);
+      y1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(iy, one), zero), maxV);
+    }
+    const __m256i row0 = _mm256_mullo_epi32(y0, pitch);
+    const __m256i row1 = _mm256_mullo_epi32(y1, pitch);
+    const __m256i c00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
+    const __m256i c10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
+    const __m256i c01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
+    const __m256i c11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4);
+    const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi32(fx, fy), 8);
+    const __m256i w10 = _mm256_sub_epi32(fx, w11);
+    const __m256i w01 = _mm256_sub_epi32(fy, w11);
+    const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(full, fx), fy), w11);
+    __m256i w00l, w00h, w10l, w10h, w01l, w01h, w11l, w11h;
+    SpreadWeight(w00, w00l, w00h);
+    SpreadWeight(w10, w10l, w10h);
+    SpreadWeight(w01, w01l, w01h);
+    SpreadWeight(w11, w11l, w11h);
+    __m256i lo = Filter4<false>(c00, c10, c01, c11, w00l, w10l, w01l, w11l);
+    __m256i hi = Filter4<true>(c00, c10, c01, c11, w00h, w10h, w01h, w11h);
+    if constexpr (kDiff == kDiffAlphaOnly || kDiff == kDiffFlat) {
+      lo = Div255x16(_mm256_mullo_epi16(lo, diffuse16));
+      hi = Div255x16(_mm256_mullo_epi16(hi, diffuse16));
+    }
+    __m256i out;
+    if constexpr (kBlend == kBlendReplace) {
+      out = _mm256_packus_epi16(lo, hi);
+    } else {
+      if constexpr (kBlend == kBlendAlpha || kBlend == kBlendAdd) {
+        // All clear leaves the target as it is; all opaque under alpha blending is the source.
+        const __m256i alpha = _mm256_and_si256(_mm256_packus_epi16(lo, hi), alphaMask);
+        const __m256i outside = _mm256_xor_si256(keep, _mm256_set1_epi32(-1));
+        const int clear = _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi32(alpha, zero), outside));
+        if (clear == -1) {
+          s8 = _mm256_add_epi32(s8, ds8);
+          t8 = _mm256_add_epi32(t8, dt8);
+          continue;
+        }
+        if constexpr (kBlend == kBlendAlpha) {
+          const int opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask));
+          if (opaque == -1 && left >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+            s8 = _mm256_add_epi32(s8, ds8);
+            t8 = _mm256_add_epi32(t8, dt8);
+            continue;
+          }
+        }
+      }
+      const __m256i d = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i))
+                                  : _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), keep);
+      if constexpr (kBlend == kBlendOneOne) {
+        out = _mm256_adds_epu8(d, _mm256_packus_epi16(lo, hi));
+      } else {
+        const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF);
+        const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF);
+        if constexpr (kBlend == kBlendAlpha) {
+          const __m256i dlo = _mm256_unpacklo_epi8(d, zero);
+          const __m256i dhi = _mm256_unpackhi_epi8(d, zero);
+          lo = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(lo, alo),
+                                          _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo))));
+          hi = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(hi, ahi),
+                                          _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi))));
+          out = _mm256_packus_epi16(lo, hi);
+        } else {
+          lo = Div255x16(_mm256_mullo_epi16(lo, alo));
+          hi = Div255x16(_mm256_mullo_epi16(hi, ahi));
+          out = _mm256_adds_epu8(d, _mm256_packus_epi16(lo, hi));
+        }
+      }
+    }
+    if (left >= 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    } else {
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), keep, out);
+    }
+    s8 = _mm256_add_epi32(s8, ds8);
+    t8 = _mm256_add_epi32(t8, dt8);
+  }
+}
+
+template <int kTex, int kDiff, int kBlend> struct PickAvx2 {
+  static constexpr bool kEight = (kTex == kTexLinearClamp || kTex == kTexLinearWrap) && kDiff != kDiffGouraud;
+  static constexpr Rasterizer::SpanFn fn =
+      kEight ? &FastSpanAvx2<kTex, kDiff, kBlend> : &FastSpanSse2<kTex, kDiff, kBlend>;
+};

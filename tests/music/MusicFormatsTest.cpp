@@ -1,0 +1,149 @@
+// The music library's formats as heard in the headless mix: tracker modules by order, loop and
+// amplification; MP3 and Ogg Vorbis tones; names in any case; songs longer than memory would hold.
+#include "ModuleFixture.h"
+#include "tests/audio/SoundFixtures.h"
+#include "tests/audio/ToneFixtures.h"
+
+#include "audio/BassInstance.h"
+#include "audio/BassMusicInterface.h"
+
+#include <algorithm>
+
+using namespace SoundTest;
+using Kivo::BassMusicInterface;
+
+namespace {
+
+class MusicFormatsTest : public SoundFolder {
+protected:
+  void SetUp() override {
+    SoundFolder::SetUp();
+    mMusic = std::make_unique<BassMusicInterface>(TestWindow());
+    mMusic->SetMusicVolume(1.0);
+  }
+  void TearDown() override {
+    mMusic.reset();
+    SoundFolder::TearDown();
+  }
+  static std::vector<std::int16_t> Pull(int frames) {
+    std::vector<std::int16_t> out;
+    Headless().PullAudio(out, frames);
+    return out;
+  }
+  static int Peak(int frames = 1500) {
+    int peak = 0;
+    for (std::int16_t s : Pull(frames)) {
+      peak = std::max(peak, std::abs(static_cast<int>(s)));
+    }
+    return peak;
+  }
+
+  std::unique_ptr<BassMusicInterface> mMusic;
+};
+
+TEST_F(MusicFormatsTest, AModulePlaysFromTheOrderAskedAndLoopsOnlyWhenAsked) {
+  WriteFile("theme.mod", MakeModule({64, 16}));
+  ASSERT_TRUE(mMusic->LoadSong(0, "theme.mod"));
+  Kivo::BassSongInfo info;
+  ASSERT_TRUE(mMusic->GetSongInfo(0, info));
+  ASSERT_NE(info.mHMusic, 0u);
+  EXPECT_EQ(Kivo::gBass->BASS_MusicGetOrders(info.mHMusic), 2u);
+  mMusic->PlaySong(0, 0, false);
+  const int loud = Peak();
+  mMusic->PlaySong(0, 1, false);
+  const int quiet = Peak();
+  EXPECT_GT(loud, 2000);
+  EXPECT_GT(quiet, 200);
+  EXPECT_NEAR(static_cast<double>(quiet) / loud, 0.25, 0.08) << "order 1 is the pattern at a quarter volume";
+
+  mMusic->PlaySong(0, 0, true);
+  Peak(44100);
+  EXPECT_FALSE(mMusic->IsSongPlaying(0)) << "two 80 ms orders, played once";
+  EXPECT_EQ(Peak(), 0);
+  mMusic->PlaySong(0, 0, false);
+  Peak(44100);
+  EXPECT_TRUE(mMusic->IsSongPlaying(0));
+  EXPECT_GT(Peak(8000), 2000) << "a looping module starts again";
+}
+
+TEST_F(MusicFormatsTest, AmplificationScalesAModuleAndTheMusicVolumeToo) {
+  WriteFile("drone.xm.mod", MakeModule({32}));
+  ASSERT_TRUE(mMusic->LoadSong(0, "drone.xm.mod"));
+  mMusic->PlaySong(0, 0, false);
+  Peak(20000);
+  const int normal = Peak(4000);
+  mMusic->SetSongAmplify(0, 1.0);
+  Peak(20000); // what was decoded ahead at the old amplification
+  const int doubled = Peak(4000);
+  EXPECT_NEAR(static_cast<double>(doubled) / normal, 2.0, 0.2);
+  mMusic->SetMusicVolume(0.5);
+  EXPECT_NEAR(static_cast<double>(Peak(4000)) / doubled, 0.5, 0.05);
+}
+
+TEST_F(MusicFormatsTest, AnMp3StreamPlaysItsToneAndEnds) {
+  std::filesystem::copy_file(Mp3ToneFixture(), "beep.mp3", std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(mMusic->LoadSong(0, "beep.mp3"));
+  mMusic->PlaySong(0, 0, true);
+  std::vector<std::int16_t> mix = Pull(9000);
+  std::vector<double> left = ChannelOf(mix.data() + 2 * 3000, 6000, 2, 0);
+  std::vector<double> right = ChannelOf(mix.data() + 2 * 3000, 6000, 2, 1);
+  EXPECT_NEAR(ToneFrequency(left, 44100), 1000.0, 5.0);
+  EXPECT_NEAR(TonePeak(left), 16384.0, 1500.0);
+  EXPECT_EQ(left, right) << "a mono stream is heard on both sides";
+  Pull(10000);
+  EXPECT_FALSE(mMusic->IsSongPlaying(0));
+}
+
+TEST_F(MusicFormatsTest, OggStreamsKeepTheirChannelsAndAreResampledToTheMixer) {
+  ASSERT_TRUE(EncodeToneOgg("stereo.ogg", 500, 0.5, 44100, 2, 1.0));
+  ASSERT_TRUE(EncodeToneOgg("mono.ogg", 500, 0.5, 22050, 1, 1.0));
+  ASSERT_TRUE(mMusic->LoadSong(0, "stereo.ogg"));
+  ASSERT_TRUE(mMusic->LoadSong(1, "mono.ogg"));
+  for (int id : {0, 1}) {
+    SCOPED_TRACE(id);
+    mMusic->PlaySong(id, 0, false);
+    std::vector<std::int16_t> mix = Pull(8000 + 22050);
+    std::vector<double> left = ChannelOf(mix.data() + 2 * 8000, 22050, 2, 0);
+    std::vector<double> right = ChannelOf(mix.data() + 2 * 8000, 22050, 2, 1);
+    EXPECT_NEAR(ToneFrequency(left, 44100), 500.0, 3.0);
+    EXPECT_NEAR(TonePeak(left), 16384.0, 1500.0);
+    EXPECT_NEAR(ToneFrequency(right, 44100), id == 0 ? 1000.0 : 500.0, 5.0);
+    EXPECT_NEAR(TonePeak(right), id == 0 ? 8192.0 : 16384.0, 1500.0);
+    mMusic->StopSong(id);
+  }
+}
+
+TEST_F(MusicFormatsTest, SongNamesFindTheirFilesWhateverTheCaseAndSeparators) {
+  std::filesystem::create_directories("Data/Sound");
+  ASSERT_TRUE(EncodeToneOgg("Data/Sound/Menu.ogg", 500, 0.5, 22050, 1, 0.2));
+  WriteFile("Data/Sound/Theme.MOD", MakeModule({64}));
+  WriteFile("Data/Sound/Intro.WAV", MakeWav(ConstantPcm16(100, 2, 1000)));
+  EXPECT_TRUE(mMusic->LoadSong(0, "data\\sound\\menu.ogg"));
+  EXPECT_TRUE(mMusic->LoadSong(1, "data\\sound\\theme.mod"));
+  EXPECT_TRUE(mMusic->LoadSong(2, "DATA/SOUND/INTRO.wav"));
+  for (int id : {0, 1, 2}) {
+    mMusic->PlaySong(id, 0, false);
+    EXPECT_TRUE(mMusic->IsSongPlaying(id)) << id;
+  }
+}
+
+// The header claims 40 minutes of stereo; the file is sparse, so it costs nothing on disk.
+TEST_F(MusicFormatsTest, ASongLongerThanMemoryWouldHoldLoadsAndPlays) {
+  const std::uint32_t bytes = 40u * 60u * 44100u * 4u;
+  Bytes header = MakeWav({});
+  for (int i = 0; i < 4; ++i) {
+    header[header.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bytes >> (8 * i));
+  }
+  WriteFile("long.wav", header);
+  std::filesystem::resize_file("long.wav", header.size() + bytes);
+  ASSERT_TRUE(mMusic->LoadSong(0, "long.wav"));
+  Kivo::BassSongInfo info;
+  ASSERT_TRUE(mMusic->GetSongInfo(0, info));
+  EXPECT_EQ(Kivo::gBass->BASS_ChannelGetLength(info.Channel()), bytes);
+  mMusic->PlaySong(0, static_cast<int>(bytes - 4 * 4410), true);
+  EXPECT_TRUE(mMusic->IsSongPlaying(0));
+  Pull(4410 + 100);
+  EXPECT_FALSE(mMusic->IsSongPlaying(0)) << "the last 100 ms played to the end";
+}
+
+} // namespace
