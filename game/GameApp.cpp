@@ -7,6 +7,8 @@
 #include "game/CGame.h"
 #include "game/CLoadingMenuGame.h"
 #include "game/CMainMenu.h"
+#include "game/CMapMenu.h"
+#include "game/CMenuDialogs.h"
 #include "game/CMenuWin.h"
 #include "game/CSplashMenu.h"
 #include "platform/win32/user/TextEncoding.h"
@@ -327,6 +329,12 @@ void GameApp::SwitchScreen(int type, int indexToDelete, int param) {
       break;
     case kScreenWin:
       created = new CMenuWin("mnWin");
+      break;
+    case kScreenMap:
+      created = new CMapMenu("mnMapMenu");
+      break;
+    case kScreenStory:
+      created = new CMenuDialogs("mnDialogs");
       break;
     case kScreenLevel:
       if (CreateLevelScreen()) {
