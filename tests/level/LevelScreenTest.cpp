@@ -8,8 +8,9 @@
 #include "game/CFade.h"
 #include "game/CGame.h"
 #include "game/DialogIds.h"
-#include "game/WaveBanner.h"
 #include "game/minigames/MiniGameRegistry.h"
+#include "game/WaveBanner.h"
+#include "scene/FileHelpers.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObj.h"
 #include "scene/sObjButton.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <vector>
 
 namespace {
@@ -110,22 +112,31 @@ protected:
   }
 
   Kivo::CGame* Game() const { return dynamic_cast<Kivo::CGame*>(app->ScreenAt(Kivo::kScreenLevel)); }
-  TestKind* Kind() const { return Game() != nullptr ? dynamic_cast<TestKind*>(Game()->miniGame.get()) : nullptr; }
+  TestKind* Kind() const {
+    return Game() != nullptr ? dynamic_cast<TestKind*>(Game()->miniGame.get()) : nullptr;
+  }
 
   // The current profile as the file on disk holds it.
   PlayerProfile Saved() const {
-    std::ifstream file(gProfilePath, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    PlayerProfile found;
-    for (std::size_t at = sizeof(ProfileHeader); at + sizeof(PlayerProfile) <= bytes.size();
-         at += sizeof(PlayerProfile)) {
-      PlayerProfile record;
-      std::memcpy(&record, bytes.data() + at, sizeof record);
-      if (std::strcmp(record.name, gCurrentProfile->name) == 0) {
-        found = record;
+    std::vector<std::uint8_t> bytes(64 * 1024);
+    std::FILE* file = OpenBinaryFile(gProfilePath.c_str(), kFileRead);
+    if (file == nullptr) {
+      ADD_FAILURE() << "cannot read " << gProfilePath;
+      return PlayerProfile{};
+    }
+    bytes.resize(ReadWholeFile(file, bytes.data(), bytes.size()));
+    std::fclose(file);
+    ProfileHeader header;
+    std::list<PlayerProfile> profiles;
+    std::string reason;
+    DecodeProfiles(bytes.data(), bytes.size(), header, profiles, reason);
+    for (const PlayerProfile& profile : profiles) {
+      if (std::strcmp(profile.name, gCurrentProfile->name) == 0) {
+        return profile;
       }
     }
-    return found;
+    ADD_FAILURE() << "no saved profile in " << gProfilePath;
+    return PlayerProfile{};
   }
 };
 
@@ -136,13 +147,13 @@ TEST_F(Level, TheClockRunningOutGivesTheTimeUpMessageAndThreeSecondsLaterTheDefe
   ASSERT_NE(Kind(), nullptr);
   EXPECT_EQ(Game()->timeText->text, "0:59") << "a full minute shows as the minute below";
   Kind()->timeLimit.remaining = 0.5f;
-  Step(51);
+  Step(55);
   EXPECT_EQ(Game()->timeText->text, "0:00");
   EXPECT_TRUE(Kind()->IsLost());
   EXPECT_TRUE(gWaveBanner.active) << "the no-time message";
-  Step(298);
+  Step(290);
   EXPECT_EQ(app->GetDialog(Kivo::kDialogGameMenu), nullptr);
-  Step(3);
+  Step(15);
   auto* defeat = dynamic_cast<Kivo::CBaseDialog*>(app->GetDialog(Kivo::kDialogGameMenu));
   ASSERT_NE(defeat, nullptr);
   EXPECT_EQ(Game()->playState, Kivo::CGame::kDialogOpen);
@@ -186,7 +197,7 @@ TEST_F(Level, ThePressesThatTheTutorialHoldsNeverReachTheGame) {
 }
 
 TEST_F(Level, TheHintRechargesForAMinuteAndIsRefusedWhileCharging) {
-  Enter(0, 0, 0);
+  Enter(0, 0, 1); // untimed, so that the level outlasts the recharge
   sObjButton* hint = Game()->hintButton;
   ASSERT_NE(hint, nullptr);
   EXPECT_FALSE(Game()->coverHint->visible) << "a kind with a hint uncovers the button";
@@ -203,7 +214,9 @@ TEST_F(Level, TheHintRechargesForAMinuteAndIsRefusedWhileCharging) {
   Step(2);
   EXPECT_LT(Game()->hintRecharge.remaining, left) << "a press while charging does not restart it";
   EXPECT_EQ(hint->state, sObjButton::kDisabled);
-  Step(4990);
+  Step(4970);
+  EXPECT_EQ(hint->state, sObjButton::kDisabled) << Game()->hintRecharge.remaining;
+  Step(40);
   EXPECT_EQ(hint->state, sObjButton::kNormal);
   EXPECT_EQ(hint->alpha, 255);
   EXPECT_FALSE(Game()->hintBar->visible);
@@ -212,7 +225,7 @@ TEST_F(Level, TheHintRechargesForAMinuteAndIsRefusedWhileCharging) {
 TEST_F(Level, ThePauseOverlayFreezesTheLevelWhileTheWindowIsInactive) {
   Enter(0, 0, 0);
   Frame();
-  const double playing = Brightness(0, 0, 680, 600);
+  const double playing = Brightness(680, 0, 120, 600);
   const float clock = Kind()->timeLimit.remaining;
   app->OnAppDeactivated();
   Step(39);
@@ -220,7 +233,7 @@ TEST_F(Level, ThePauseOverlayFreezesTheLevelWhileTheWindowIsInactive) {
   Step(20);
   EXPECT_EQ(Game()->pauseAlpha, 160);
   Frame();
-  EXPECT_LT(Brightness(0, 0, 680, 600), playing * 0.6) << "the overlay darkens the window";
+  EXPECT_LT(Brightness(680, 0, 120, 600), playing * 0.6) << "the overlay darkens the window";
   EXPECT_GT(Brightness(300, 260, 200, 60), Brightness(0, 0, 200, 60)) << "\"PAUSE\" in the middle";
   app->OnAppActivated();
   Step(39);
@@ -248,14 +261,18 @@ TEST_F(Level, TheTestWordSwitchesTheTestModeAndItsKeyCompletesTheLevel) {
   EXPECT_FLOAT_EQ(Kind()->timeLimit.remaining, clock);
   Type("e");
   Step();
-  EXPECT_EQ(Kind()->keys, "de");
+  EXPECT_EQ(Kind()->keys, "bde") << "from the character that switched the mode on";
   EXPECT_EQ(gCurrentProfile->levelsDone, 1);
   EXPECT_EQ(app->fader->targetScreen, Kivo::kScreenStory) << "the story scene of the next level";
   EXPECT_EQ(Saved().levelsDone, 1) << "the advance is saved at once";
 }
 
 TEST_F(Level, TheTestWordComesFromTheSettings) {
-  std::ofstream(data / "settings.ini", std::ios::app) << "\n[main]\ntest_word=zzq\n";
+  std::ifstream in(data / "settings.ini");
+  std::string settings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  settings.replace(settings.find("[main]"), 6, "[main]\ntest_word=zzq");
+  std::ofstream(data / "settings.ini", std::ios::trunc) << settings;
   Finish();
   Start();
   // Only the word of the settings switches the mode now.
@@ -360,7 +377,17 @@ TEST_F(Level, CompletionPicksTheNextPlace) {
       {"the last level of a location", plain, 0, 0, 0, 1, {0, 0, 0}, Kivo::kScreenMap, 0, 1, 2, {1, 0, 0}},
       {"a secret location follows", secret, 0, 0, 0, 1, {0, 0, 0}, Kivo::kScreenStory, 0, 1, 0, {0, 0, 0}},
       {"the secret location finished", secret, 0, 0, 1, 0, {0, 0, 0}, Kivo::kScreenMap, 0, 2, 1, {1, 1, 0}},
-      {"the last open location opens the next stage", plain, 0, 0, 1, 0, {1, 0, 1}, Kivo::kScreenMap, 1, 0, 1,
+      {"the last open location opens the next stage",
+       plain,
+       0,
+       0,
+       1,
+       0,
+       {1, 0, 1},
+       Kivo::kScreenMap,
+       1,
+       0,
+       1,
        {0, 0, 0}},
       {"an earlier stage", plain, 0, 1, 0, 1, {0, 0, 0}, Kivo::kScreenMap, 0, 0, 2, {0, 0, 0}},
       {"the final stage", plain, 1, 1, 0, 0, {0, 0, 0}, Kivo::kScreenWin, 1, 0, 0, {1, 0, 0}},

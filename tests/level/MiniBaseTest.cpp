@@ -1,7 +1,7 @@
 // The mini-game base on its own: the time limit, the misclick window and penalty, the clock
 // freeze, the time text, event forwarding and the shared helpers.
-#include "game/minigames/MiniGameRegistry.h"
 #include "game/minigames/cObjMiniBase.h"
+#include "game/minigames/MiniGameRegistry.h"
 #include "game/sListener.h"
 #include "render/MemoryImage.h"
 #include "scene/sObj.h"
@@ -150,8 +150,8 @@ TEST_F(MiniBase, TimeTextShowsTheMinuteBelowForWholeMinutes) {
     const char* text;
   };
   const Case cases[] = {
-      {300.0f, "%d:%02d", "4:59"}, {59.5f, "%d:%02d", "0:59"},   {0.5f, "%d:%02d", "0:00"},
-      {125.0f, "%d:%02d", "2:05"}, {125.0f, "%s:%d", "%s:%d"},    {125.0f, "%d %d %d", "%d %d %d"},
+      {300.0f, "%d:%02d", "4:59"},    {59.5f, "%d:%02d", "0:59"}, {0.5f, "%d:%02d", "0:00"},
+      {125.0f, "%d:%02d", "2:05"},    {125.0f, "%s:%d", "%s:%d"}, {125.0f, "%d %d %d", "%d %d %d"},
       {125.0f, "%99d:%d", "%99d:%d"},
   };
   for (const Case& c : cases) {
@@ -159,6 +159,7 @@ TEST_F(MiniBase, TimeTextShowsTheMinuteBelowForWholeMinutes) {
     cObjMiniBase game;
     game.Load(&level.scene, &level.hud);
     game.timeLimit.remaining = c.remaining;
+    game.lastMinutes = -1; // as after an earlier text
     std::string text = "layout";
     const float left = game.GetTimeText(c.format, text);
     EXPECT_EQ(text, c.text) << c.remaining << " with " << c.format;
