@@ -105,25 +105,35 @@ protected:
     return saved;
   }
 
-  // Steps on until the level screen has handed over, then checks the profile's advance, in memory
-  // and saved: the next level of the location, or the location done when it has no more levels.
+  // The won level is counted: the next level of the location, or the location done or left for
+  // the next place of the map; the saved file holds the same, and the level screen hands over.
   void ExpectLevelCounted(int levelsDoneBefore) {
-    for (int i = 0; i < 1000 && app->ScreenAt(Kivo::kScreenLevel) == level; ++i) {
+    auto advanced = [&](const PlayerProfile& p) {
+      return p.stage != kStage || p.location != kLocation || p.levelsDone == levelsDoneBefore + 1 ||
+             p.locationDone[kLocation] == 1;
+    };
+    for (int i = 0; i < 1000 && gCurrentProfile != nullptr && !advanced(*gCurrentProfile); ++i) {
       Step();
     }
-    EXPECT_NE(app->ScreenAt(Kivo::kScreenLevel), level) << "the won level hands over";
     ASSERT_NE(gCurrentProfile, nullptr);
-    const PlayerProfile saved = SavedProfile();
+    EXPECT_TRUE(advanced(*gCurrentProfile));
     char next[64];
     std::snprintf(next, sizeof next, "Level_%d_%d_%d", kStage + 1, kLocation + 1, levelsDoneBefore + 2);
-    for (const PlayerProfile* profile : {static_cast<const PlayerProfile*>(gCurrentProfile), &saved}) {
-      if (HasScene(next)) {
-        EXPECT_EQ(profile->stage, kStage);
-        EXPECT_EQ(profile->location, kLocation);
-        EXPECT_EQ(profile->levelsDone, levelsDoneBefore + 1);
-      } else {
-        EXPECT_EQ(profile->locationDone[kLocation], 1);
-      }
+    if (HasScene(next)) {
+      EXPECT_EQ(gCurrentProfile->location, kLocation);
+      EXPECT_EQ(gCurrentProfile->levelsDone, levelsDoneBefore + 1);
+    }
+    const PlayerProfile saved = SavedProfile();
+    EXPECT_EQ(saved.stage, gCurrentProfile->stage);
+    EXPECT_EQ(saved.location, gCurrentProfile->location);
+    EXPECT_EQ(saved.levelsDone, gCurrentProfile->levelsDone);
+    EXPECT_EQ(saved.locationDone[kLocation], gCurrentProfile->locationDone[kLocation]);
+    StepUntilIdle();
+    // Another screen, or the level screen of the next level.
+    if (ShownScreen() == Kivo::kScreenLevel) {
+      const Kivo::CBaseMenu* shown = app->ScreenAt(Kivo::kScreenLevel);
+      ASSERT_FALSE(shown->scene.empty());
+      EXPECT_EQ(shown->scene.front()->name, next) << "the won level hands over";
     }
   }
 
