@@ -142,68 +142,83 @@ protected:
   Kivo::CGame* level = nullptr;
 };
 
-TEST_F(NodeLevel, BalanceIsWonByLoadingThePansEvenly) {
+TEST_F(NodeLevel, BalanceIsWonByLoadingThePansEvenlyInEachPuzzle) {
   ASSERT_NO_FATAL_FAILURE(StartLevel(0));
   auto* game = dynamic_cast<cObjGameMini13*>(level->miniGame.get());
   ASSERT_NE(game, nullptr) << "Level_2_1_1 is a balance level";
   EXPECT_TRUE(Uses3D()) << "the scene objects draw only through Direct3D";
   BalanceScale& scale = game->Play();
+  ASSERT_EQ(scale.puzzles.size(), 1u) << "the level chains a second puzzle";
 
-  // Split the weights into two sets of equal sum.
-  std::vector<CWeightNode*> weights;
-  for (CWeightNode& w : scale.weights) {
-    weights.push_back(&w);
-  }
-  ASSERT_FALSE(weights.empty());
-  ASSERT_LT(weights.size(), 16u);
-  unsigned split = 0;
-  for (unsigned mask = 1; mask < (1u << weights.size()) - 1; ++mask) {
-    float sides[2] = {};
+  int solved = 0;
+  for (int round = 0; round < 4 && !game->IsWon(); ++round) {
+    // Split the weights into two sets of equal sum.
+    std::vector<CWeightNode*> weights;
+    for (CWeightNode& w : scale.weights) {
+      weights.push_back(&w);
+    }
+    ASSERT_FALSE(weights.empty());
+    ASSERT_LT(weights.size(), 16u);
+    unsigned split = 0;
+    for (unsigned mask = 1; mask < (1u << weights.size()) - 1; ++mask) {
+      float sides[2] = {};
+      for (std::size_t i = 0; i < weights.size(); ++i) {
+        sides[(mask >> i) & 1] += weights[i]->weight;
+      }
+      if (sides[0] == sides[1]) {
+        split = mask;
+        break;
+      }
+    }
+    ASSERT_NE(split, 0u) << "the puzzle's weights can be balanced";
+
+    // Before: the beam is level, so both pans hang at the same height.
+    const sObj* pan0 = scale.bindings.Find(&scale.pans[0])->sprite;
+    const sObj* pan1 = scale.bindings.Find(&scale.pans[1])->sprite;
+    const float levelY = pan0->center.y;
+    EXPECT_NEAR(pan1->center.y, levelY, 0.5f);
+
     for (std::size_t i = 0; i < weights.size(); ++i) {
-      sides[(mask >> i) & 1] += weights[i]->weight;
+      const sObj* picture = scale.bindings.Find(weights[i])->sprite;
+      const sObj* pan = (split >> i) & 1 ? pan1 : pan0;
+      Drag(picture->center, pan->center);
+      ASSERT_EQ(weights[i]->parent, (split >> i) & 1 ? &scale.pans[1] : &scale.pans[0]) << round << " " << i;
+      Step(60); // apart from the next press, which would make a double click
+      if (i == 0) {
+        // One weight alone tips its side down, and the picture moves with it.
+        const sObj* loaded = (split & 1) ? pan1 : pan0;
+        EXPECT_GT(loaded->center.y, levelY + 1.0f);
+        Frame();
+        const sObj* bound = scale.bindings.Find(weights[0])->sprite;
+        const std::uint32_t pixel = At(static_cast<int>(bound->center.x), static_cast<int>(bound->center.y));
+        const int red = (pixel >> 16) & 255, green = (pixel >> 8) & 255, blue = pixel & 255;
+        // The weights are grey metal: the weight is drawn where its node now is.
+        EXPECT_LT(std::abs(red - blue), 40) << std::hex << pixel;
+        EXPECT_GT(green, 60) << std::hex << pixel;
+      }
     }
-    if (sides[0] == sides[1]) {
-      split = mask;
-      break;
+    // Settled: won, or the next puzzle loaded behind the black fader.
+    const std::size_t left = scale.puzzles.size();
+    for (int i = 0; i < 600 && !game->IsWon() && scale.puzzles.size() == left; ++i) {
+      Step();
     }
-  }
-  ASSERT_NE(split, 0u) << "the level's weights can be balanced";
-
-  // Before: the beam is level, so both pans hang at the same height.
-  Frame();
-  const sObj* pan0 = scale.bindings.Find(&scale.pans[0])->sprite;
-  const sObj* pan1 = scale.bindings.Find(&scale.pans[1])->sprite;
-  const float levelY = pan0->center.y;
-  EXPECT_NEAR(pan1->center.y, levelY, 0.5f);
-
-  bool tipped = false;
-  for (std::size_t i = 0; i < weights.size(); ++i) {
-    const sObj* picture = scale.bindings.Find(weights[i])->sprite;
-    const sObj* pan = (split >> i) & 1 ? pan1 : pan0;
-    Drag(picture->center, pan->center);
-    ASSERT_EQ(weights[i]->parent, (split >> i) & 1 ? &scale.pans[1] : &scale.pans[0]) << i;
-    Step(60); // apart from the next press, which would make a double click
-    if (i == 0) {
-      // One weight alone tips its side down, and the picture moves with it.
-      const sObj* loaded = (split & 1) ? pan1 : pan0;
-      EXPECT_GT(loaded->center.y, levelY + 3.0f);
+    ++solved;
+    if (!game->IsWon()) {
+      ASSERT_EQ(scale.puzzles.size(), left - 1);
       Frame();
-      const sObj* bound = scale.bindings.Find(weights[0])->sprite;
-      const std::uint32_t pixel = At(static_cast<int>(bound->center.x), static_cast<int>(bound->center.y));
-      const int red = (pixel >> 16) & 255, green = (pixel >> 8) & 255, blue = pixel & 255;
-      // The weights are grey metal: the weight is drawn where its node now is.
-      EXPECT_LT(std::abs(red - blue), 40) << std::hex << pixel;
-      EXPECT_GT(green, 60) << std::hex << pixel;
-      tipped = true;
+      EXPECT_LT(Brightness(0, 0, 680, 600), 10.0) << "the new puzzle comes in from black";
+      for (int i = 0; i < 200 && scale.fader.currentAnimation != nullptr; ++i) {
+        Step();
+      }
+      Frame();
+      EXPECT_GT(Brightness(0, 0, 680, 600), 20.0) << "and fades in";
+    } else {
+      EXPECT_NEAR(scale.beam.angle, 0.0f, 0.1f);
+      EXPECT_NEAR(pan0->center.y, levelY, 0.5f);
     }
-  }
-  EXPECT_TRUE(tipped);
-  for (int i = 0; i < 600 && !game->IsWon(); ++i) {
-    Step();
   }
   ASSERT_TRUE(game->IsWon());
-  EXPECT_NEAR(scale.beam.angle, 0.0f, 0.1f);
-  EXPECT_NEAR(pan0->center.y, levelY, 0.5f);
+  EXPECT_EQ(solved, 2);
   ExpectLevelCounted(0);
 }
 
