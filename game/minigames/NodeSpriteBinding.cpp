@@ -1,7 +1,7 @@
 #include "game/minigames/NodeSpriteBinding.h"
 
-#include "game/minigames/CSceneNode.h"
 #include "game/minigames/cObjMiniBase.h"
+#include "game/minigames/CSceneNode.h"
 #include "render/Image.h"
 #include "scene/sObj.h"
 #include "scene/sObjSprite.h"
