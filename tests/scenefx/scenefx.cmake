@@ -1,0 +1,1 @@
+target_link_libraries(test_scenefx PRIVATE kivo_scenec kivo_effc kivo_datacheck kivo_texttable)
