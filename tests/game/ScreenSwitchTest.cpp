@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -195,8 +196,42 @@ TEST_F(GameRun, AMissingSoundEndsTheLoadingWithTheErrorBox) {
   Step(5);
   const std::string output = testing::internal::GetCapturedStderr();
   EXPECT_NE(output.find("kamin"), std::string::npos) << output;
-  EXPECT_TRUE(app->shutdownRequested);
+  EXPECT_TRUE(app->startFailed);
+  EXPECT_TRUE(app->quitting) << "the main loop ends";
   EXPECT_NE(gLoadingState, 2) << "no click prompt without the game's sounds";
+}
+
+TEST_F(GameRun, DamagedStartFilesEndTheRunInOrderWithTheirNames) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> damage;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"a cut manifest",
+       [](const auto& d) { std::ofstream(d / "data" / "data.xml") << "<ResourceManifest><Res"; }, "data.xml"},
+      {"a missing font", [](const auto& d) { std::filesystem::remove(d / "data" / "fonts" / "small.txt"); },
+       "small.txt"},
+      {"a missing menu picture",
+       [](const auto& d) { std::filesystem::remove(d / "data" / "images" / "menu" / "menu_back.png"); },
+       "menu_back.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyData();
+    c.damage(data);
+    testing::internal::CaptureStderr();
+    Start();
+    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
+    StepUntilIdle();
+    app->AwaitLoadingThread();
+    Step(5);
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_NE(output.find(c.named), std::string::npos) << output;
+    EXPECT_TRUE(app->startFailed);
+    EXPECT_TRUE(app->quitting);
+    Finish();
+  }
 }
 
 TEST(GameStart, AMissingArchiveEndsTheStartWithAnErrorNamingTheFile) {

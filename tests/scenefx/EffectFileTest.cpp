@@ -163,6 +163,8 @@ TEST_F(EffectFiles, TheDumpCompilesBackToTheSameBytes) {
   const std::uint32_t nan = 0x7fc01234u;
   std::memcpy(&odd[16 + 40], &nan, 4);       // the life
   std::memcpy(&odd[16 + 176 + 28], &nan, 4); // a box's unused number
+  const std::uint32_t subnormal = 0x00000080u;
+  std::memcpy(&odd[16 + 44], &subnormal, 4); // the velocity multiplier
   ASSERT_TRUE(effc::DumpEffect(odd.data(), odd.size(), text, error)) << error;
   EXPECT_NE(text.find("position raw 2"), std::string::npos) << text;
   EXPECT_EQ(CompileEffectText(text), odd);

@@ -87,7 +87,8 @@ bool ParseInteger(const std::string& word, long long low, long long high, long l
 }
 
 std::string FloatText(float value) {
-  if (!std::isfinite(value)) {
+  // Subnormals read back with a range error, so they go as bits like the non-finite ones.
+  if (!std::isfinite(value) || (value != 0.0f && !std::isnormal(value))) {
     char text[16];
     std::snprintf(text, sizeof text, "#%08x", std::bit_cast<std::uint32_t>(value));
     return text;
