@@ -85,6 +85,14 @@ void Journey::AddTestLevel() {
   std::string text;
   std::string error;
   ASSERT_TRUE(scenec::DumpArchive(bytes.data(), bytes.size(), text, error)) << error;
+  // The demo's own first level makes way for the test level.
+  const std::size_t own = text.find("layout Level_1_1_1\n");
+  if (own != std::string::npos) {
+    std::size_t end = text.find("\nlayout ", own + 1);
+    const std::size_t resources = text.find("\nresource", own + 1);
+    end = std::min(end, resources);
+    text.erase(own, end == std::string::npos ? std::string::npos : end + 1 - own);
+  }
   scenec::SceneDescription description;
   std::vector<std::string> errors;
   ASSERT_TRUE(scenec::ParseDescription(text + kTestLevel, "test", description, errors)) << errors.front();
