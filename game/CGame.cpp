@@ -6,20 +6,22 @@
 #include "game/CFade.h"
 #include "game/DialogIds.h"
 #include "game/GameApp.h"
-#include "game/WaveBanner.h"
 #include "game/minigames/MiniGameRegistry.h"
+#include "game/WaveBanner.h"
 #include "platform/win32/Windows.h"
 #include "render/DDImage.h"
 #include "render/Font.h"
 #include "render/Graphics.h"
 #include "scene/DataArchive.h"
 #include "scene/IniReader.h"
+#include "scene/ParticleManager.h"
 #include "scene/PlayerProfiles.h"
-#include "scene/TextTable.h"
 #include "scene/sObj.h"
 #include "scene/sObjButton.h"
+#include "scene/sObjEff.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjText.h"
+#include "scene/TextTable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -86,7 +88,8 @@ int LevelMusicTrack() {
       profile->levelsDone >= kMusicLevelsPerLocation) {
     return 1;
   }
-  return gMusicLevels[static_cast<std::size_t>(profile->stage * 16 + profile->location * 4 + profile->levelsDone)];
+  return gMusicLevels[static_cast<std::size_t>(profile->stage * 16 + profile->location * 4 +
+                                               profile->levelsDone)];
 }
 
 void PlayGameSound(int id) {
@@ -196,6 +199,7 @@ CGame::~CGame() {
     miniGame->started = false;
     miniGame.reset();
   }
+  gParticleManager.Clear();
   tutor.reset();
   messageImage.reset();
   winDelay.Clear();
@@ -282,6 +286,7 @@ void CGame::OnLevelDialogClosed(bool notebookOpenedByItself) {
 
 void CGame::Update() {
   CBaseMenu::Update();
+  gParticleManager.Update();
   if (tutor != nullptr) {
     tutor->Update();
   }
@@ -379,8 +384,8 @@ bool CGame::UpdateEnd() {
     }
     PlayGameSound(SOUND_LEVELUP);
     const PlayerProfile* profile = gCurrentProfile;
-    const bool further = profile != nullptr &&
-                         HasScene(LevelName(profile->stage + 1, profile->location + 1, profile->levelsDone + 2));
+    const bool further = profile != nullptr && HasScene(LevelName(profile->stage + 1, profile->location + 1,
+                                                                  profile->levelsDone + 2));
     if (further || !miniGame->congratulation) {
       winDelay.total = 0.1f;
     } else {
@@ -450,6 +455,7 @@ void CGame::Draw(Graphics* g) {
     g->End3DTransforms();
     g->SetImageTinting(false);
   }
+  gParticleManager.Draw(g);
   if (tutor != nullptr) {
     tutor->Draw(g);
   }
@@ -586,6 +592,15 @@ void CGame::OnButtonPressed(std::string buttonName) {
       hintRecharge.remaining = hintRecharge.total;
       if (hintBar != nullptr) {
         hintBar->SetVisible(true);
+      }
+      sObj* effect = code == 3 || code == 4   ? hintClosedEffect
+                     : code == 1 || code == 2 ? hintEffect
+                                              : nullptr;
+      if (auto* particles = dynamic_cast<sObjEff*>(effect); particles != nullptr) {
+        particles->StartAt(first);
+        if (code == 2 || code == 4) {
+          particles->StartAt(second);
+        }
       }
     }
     if (hintButton != nullptr) {
