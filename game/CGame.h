@@ -51,9 +51,9 @@ public:
   sObjProgress* itemsBar = nullptr;
   std::string itemsFormat;
   sObjText* itemsText = nullptr;
-  sObj* coverHint = nullptr;  // "sprDisabled1"
+  sObj* coverHint = nullptr;   // "sprDisabled1"
   sObj* coverPanel2 = nullptr; // "sprDisabled2"
-  sObj* coverItems = nullptr; // "sprDisabled"
+  sObj* coverItems = nullptr;  // "sprDisabled"
   sObj* hintEffect = nullptr;
   sObj* hintClosedEffect = nullptr;
   unsigned char playState = kNotebookPending;
@@ -66,6 +66,8 @@ public:
 
   explicit CGame(const std::string& layoutName);
   ~CGame() override;
+
+  bool IsGameStarted() const override;
 
   void StartLevel(bool first);
   // Counts the level in the profile, saves it and fades to what comes next.
