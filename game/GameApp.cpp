@@ -375,7 +375,8 @@ bool GameApp::CreateLevelScreen() {
   }
   const PlayerProfile& profile = *gCurrentProfile;
   if (!gMapStages.empty() &&
-      (profile.stage < 0 || static_cast<std::size_t>(profile.stage) >= gMapStages.size() || profile.location < 0 ||
+      (profile.stage < 0 || static_cast<std::size_t>(profile.stage) >= gMapStages.size() ||
+       profile.location < 0 ||
        static_cast<std::size_t>(profile.location) >=
            gMapStages[static_cast<std::size_t>(profile.stage)].locations.size() ||
        profile.levelsDone < 0)) {
