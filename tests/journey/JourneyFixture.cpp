@@ -85,9 +85,9 @@ void Journey::AddTestLevel() {
   std::string text;
   std::string error;
   ASSERT_TRUE(scenec::DumpArchive(bytes.data(), bytes.size(), text, error)) << error;
-  // The demo's own first level makes way for the test level.
-  const std::size_t own = text.find("layout Level_1_1_1\n");
-  if (own != std::string::npos) {
+  // The demo's own levels make way: the test level is the only one of its place.
+  for (std::size_t own = text.find("layout Level_"); own != std::string::npos;
+       own = text.find("layout Level_")) {
     std::size_t end = text.find("\nlayout ", own + 1);
     const std::size_t resources = text.find("\nresource", own + 1);
     end = std::min(end, resources);
