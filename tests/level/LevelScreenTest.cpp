@@ -318,6 +318,8 @@ TEST_F(Level, WinningTheLastLevelOfALocationShowsTheMessageAndOpensTheNextLocati
 }
 
 TEST_F(Level, FinishingTheFinalStageLeadsToTheWinScreen) {
+  // The demo's final stage ends in a secret place; here it is the tower alone.
+  gMapStages[1].locations.resize(1);
   gCurrentProfile->highestStage = 1;
   Enter(1, 0, 0);
   Click(kTargetX, kTargetY);
@@ -342,7 +344,7 @@ TEST_F(Level, AnUnknownKindIsReportedAndThePlayerLeavesTheLevel) {
   Step();
   StepUntilIdle();
   EXPECT_EQ(app->ScreenAt(Kivo::kScreenLevel), nullptr);
-  EXPECT_EQ(ShownScreen(), Kivo::kScreenMainMenu) << "the map, or the menu while there is none";
+  EXPECT_EQ(ShownScreen(), Kivo::kScreenMap);
 }
 
 TEST_F(Level, AProfileOutsideTheMapStartsNoLevel) {
