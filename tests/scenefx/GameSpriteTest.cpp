@@ -128,6 +128,13 @@ TEST_F(GameSprites, TheSilhouetteIsAWhiteShapeWithABlackRimDrawnInsteadOfThePict
   EXPECT_EQ(PixelOf(*halfItem->maskImage, 8, 5) >> 24, 0u) << "transparent stays transparent";
   EXPECT_EQ(PixelOf(*halfItem->maskImage, 0, 5), 0xFF000000u);
 
+  // A picture smaller than the rim: no shrunken shape to draw, only the black one.
+  AddResource("tiny", Picture(3, 3, [](int, int) { return kRed; }));
+  auto tiny = Item("tiny");
+  tiny->BuildMaskImage();
+  ASSERT_NE(tiny->maskImage, nullptr);
+  EXPECT_EQ(PixelOf(*tiny->maskImage, 1, 1), 0xFF000000u);
+
   item->ShowMask(true);
   EXPECT_TRUE(item->showMask);
   DrawRecorder target;

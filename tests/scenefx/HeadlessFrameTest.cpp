@@ -60,10 +60,21 @@ object item gamesprite
   prop _keyImg item
   prop _iGroup 1
 end
+object shadow gamesprite
+  quad 400 400 440 400 440 440 400 440
+  prop _keyImg solid
+end
 end
 resource
   prop key glow
   prop path data\images\effect\glow.png
+  prop preload 0
+  prop column 1
+  prop row 1
+end
+resource
+  prop key solid
+  prop path data\images\solid.png
   prop preload 0
   prop column 1
   prop row 1
@@ -97,6 +108,7 @@ protected:
     SavePicture(images / "effect" / "glow.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
     // Green on the left half, transparent on the right.
     SavePicture(images / "item.png", 40, 40, [](int x, int) { return x < 20 ? 0xFF00FF00u : 0x00000000u; });
+    SavePicture(images / "solid.png", 40, 40, [](int, int) { return 0xFFFF0000u; });
     const std::vector<std::uint8_t> bytes = CompileEffectText(kGlow);
     std::filesystem::create_directories(mFolder / "data" / "effect");
     std::ofstream(mFolder / "data" / "effect" / "glow.eff", std::ios::binary)
@@ -131,6 +143,14 @@ TEST_F(HeadlessFrame, ParticlesBrightenTheBackgroundAndTheGameSpriteShowsItsPict
   ASSERT_NE(privateGlow, nullptr);
   EXPECT_EQ(item->group, 1);
   ASSERT_TRUE(privateGlow->hasPrivatePool);
+  // The other item shows its silhouette; the first glints.
+  auto* shadow = dynamic_cast<sObjGameSprite*>(FindObject(mScene, "shadow"));
+  ASSERT_NE(shadow, nullptr);
+  shadow->BuildMaskImage();
+  shadow->ShowMask(true);
+  ASSERT_TRUE(shadow->showMask);
+  item->InitSparkles(3, 10.0f, 10.0f);
+  item->StartSparkles(GetResImage("glow"));
 
   for (int update = 0; update < 300; ++update) {
     for (sObj* object : mScene) {
@@ -178,8 +198,40 @@ TEST_F(HeadlessFrame, ParticlesBrightenTheBackgroundAndTheGameSpriteShowsItsPict
     EXPECT_TRUE(Near(p & 0xFFFF00u, kBackground & 0xFFFF00u)) << std::hex << p;
     EXPECT_TRUE(Near(shown.At(x + 20, 300), kBackground)) << "the glow stays at its point";
   }
-  EXPECT_TRUE(Near(shown.At(410, 120), 0x00FF00u)) << std::hex << shown.At(410, 120);
+  // The picture where no glint lies.
+  int greenX = -1, greenY = -1;
+  for (int y = 102; y < 138 && greenX < 0; y += 2) {
+    for (int x = 402; x < 418 && greenX < 0; x += 2) {
+      bool clearOfGlints = true;
+      for (const Sparkle& sparkle : item->sparkles) {
+        clearOfGlints = clearOfGlints && (std::abs(sparkle.x - static_cast<float>(x)) > 5.0f ||
+                                          std::abs(sparkle.y - static_cast<float>(y)) > 5.0f);
+      }
+      if (clearOfGlints) {
+        greenX = x;
+        greenY = y;
+      }
+    }
+  }
+  ASSERT_GE(greenX, 0);
+  EXPECT_TRUE(Near(shown.At(greenX, greenY), 0x00FF00u)) << std::hex << shown.At(greenX, greenY);
   EXPECT_TRUE(Near(shown.At(432, 120), kBackground)) << std::hex << shown.At(432, 120);
+  // The silhouette: white inside, a black rim, nothing of the red picture.
+  int sparkled = 0;
+  for (const Sparkle& sparkle : item->sparkles) {
+    sparkled += sparkle.timer.IsRunning();
+  }
+  EXPECT_EQ(sparkled, 3);
+  EXPECT_TRUE(Near(shown.At(410, 430), 0xFFFFFFu, 12)) << std::hex << shown.At(410, 430);
+  EXPECT_TRUE(Near(shown.At(400, 420), 0x000000u, 12)) << std::hex << shown.At(400, 420);
+  EXPECT_TRUE(Near(shown.At(439, 439), 0x000000u, 12)) << std::hex << shown.At(439, 439);
+  // Each sparkle adds its white glint, faded to the sparkle's alpha, to the green picture.
+  for (const Sparkle& sparkle : item->sparkles) {
+    const std::uint32_t p = shown.At(static_cast<int>(sparkle.x), static_cast<int>(sparkle.y));
+    EXPECT_NEAR(static_cast<int>(p >> 16), sparkle.alpha, 4) << std::hex << p;
+    EXPECT_NEAR(static_cast<int>(p & 0xFF), sparkle.alpha, 4) << std::hex << p;
+    EXPECT_LT(sparkle.x, 420.0f) << "on the opaque half";
+  }
 
   gParticleManager.Clear();
   DeleteScene(mScene);
