@@ -1,0 +1,141 @@
+#include "game/minigames/cObjGameMini3.h"
+
+#include "game/minigames/MiniGameRegistry.h"
+#include "render/Graphics.h"
+#include "scene/HitTestImage.h"
+#include "scene/sObjGameSprite.h"
+
+#include <cstdio>
+
+namespace {
+
+MiniGameRegistration registration("find_ident", [] { return std::make_unique<cObjGameMini3>(); });
+
+} // namespace
+
+void cObjGameMini3::Load(Scene* level, Scene* hud) {
+  cObjMiniBase::Load(level, hud);
+  finalPoint = sVector2{738.0f, 118.0f};
+  wantedGroup = 2;
+  ReadLevelInt(level, "_iGroupFind", wantedGroup);
+  ReadLevelFloat(level, "_iFinalY", finalPoint.y);
+  ReadLevelFloat(level, "_iFinalX", finalPoint.x);
+  AnimationRecord* finded = PrepareFindedAnimation(FindObject("soundFind"));
+  collectedSound = FindObject("soundCollected");
+  placeEffect = FindObject("effOnPlace");
+
+  items.clear();
+  if (level != nullptr) {
+    for (sObjGameSprite* item : GameSpritesReversed(*level)) {
+      if (item->group != wantedGroup) {
+        continue;
+      }
+      item->gameState = 0;
+      if (finded != nullptr) {
+        item->animations.push_back(*finded);
+      }
+      items.push_back(item);
+    }
+  }
+}
+
+void cObjGameMini3::OnMouseDown(int x, int y, int clickCode) {
+  (void)clickCode;
+  const sVector2 point{static_cast<float>(x), static_cast<float>(y)};
+  for (sObjGameSprite* item : items) {
+    if (item->gameState != 0) {
+      continue;
+    }
+    if (HitTestImage(item->image,
+                     sVector2{point.x - item->quad.corners[0].x, point.y - item->quad.corners[0].y})) {
+      item->PlayAnimationMode("finded", 1);
+      item->gameState = 1;
+      item->SetVisible(false);
+      ResetMisclicks();
+      return;
+    }
+  }
+  crossPoint = point;
+  crossPending = true;
+  OnMisclick();
+}
+
+void cObjGameMini3::Update(int updateCount) {
+  cObjMiniBase::Update(updateCount);
+  for (sObjGameSprite* item : items) {
+    if (item->gameState == 1 && !IsAnimating(item)) {
+      FlyToFinal(item);
+    }
+  }
+}
+
+void cObjGameMini3::FlyToFinal(sObjGameSprite* item) {
+  SpinQuad(item);
+  const sVector2 v{finalPoint.x - item->center.x, finalPoint.y - item->center.y};
+  if (Length(v) < 5.0f) {
+    item->gameState = 2;
+    StartEffectAt(placeEffect, item->center);
+    PlaySoundObject(collectedSound);
+    if (!won && AllPlaced()) {
+      won = true;
+    }
+    return;
+  }
+  const sVector2 step = WithLength(v, 5.0f);
+  MoveQuad(item->quad, step);
+  item->center.x += step.x;
+  item->center.y += step.y;
+  StartEffectAt(trail, item->center);
+}
+
+bool cObjGameMini3::AllPlaced() const {
+  for (const sObjGameSprite* item : items) {
+    if (item->gameState != 2) {
+      return false;
+    }
+  }
+  return true;
+}
+
+float cObjGameMini3::GetItemsText(const char* format, std::string& text) {
+  int arrived = 0;
+  for (const sObjGameSprite* item : items) {
+    arrived += item->gameState == 2 ? 1 : 0;
+  }
+  const int count = static_cast<int>(items.size());
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, format, count - arrived);
+  text = buffer;
+  return count == 0 ? 0.0f : static_cast<float>(arrived) / static_cast<float>(count);
+}
+
+std::uint8_t cObjGameMini3::GetHintPos(sVector2& first, sVector2& second) {
+  (void)second;
+  for (const sObjGameSprite* item : items) {
+    if (item->gameState == 0 && !IsAnimating(item)) {
+      first = item->center;
+      return 1;
+    }
+  }
+  return 255;
+}
+
+void cObjGameMini3::Draw(Kivo::Graphics* g) {
+  cObjMiniBase::Draw(g);
+  BeginLevelDrawing(g);
+  if (levelScene != nullptr) {
+    for (sObj* object : *levelScene) {
+      if (object == hudPosition) {
+        DrawObjects(g);
+      } else {
+        object->Draw(g);
+      }
+    }
+  }
+  for (sObjGameSprite* item : items) {
+    if (item->gameState == 1) {
+      DrawTravellingItem(g, item, item->alpha);
+    }
+  }
+  EndLevelDrawing(g);
+}
