@@ -7,6 +7,8 @@
 #include "game/CGame.h"
 #include "game/CLoadingMenuGame.h"
 #include "game/CMainMenu.h"
+#include "game/CMapMenu.h"
+#include "game/CMenuDialogs.h"
 #include "game/CMenuWin.h"
 #include "game/CSplashMenu.h"
 #include "platform/win32/user/TextEncoding.h"
@@ -328,6 +330,12 @@ void GameApp::SwitchScreen(int type, int indexToDelete, int param) {
     case kScreenWin:
       created = new CMenuWin("mnWin");
       break;
+    case kScreenMap:
+      created = new CMapMenu("mnMapMenu");
+      break;
+    case kScreenStory:
+      created = new CMenuDialogs("mnDialogs");
+      break;
     case kScreenLevel:
       if (CreateLevelScreen()) {
         created = screens[kScreenLevel];
@@ -367,7 +375,8 @@ bool GameApp::CreateLevelScreen() {
   }
   const PlayerProfile& profile = *gCurrentProfile;
   if (!gMapStages.empty() &&
-      (profile.stage < 0 || static_cast<std::size_t>(profile.stage) >= gMapStages.size() || profile.location < 0 ||
+      (profile.stage < 0 || static_cast<std::size_t>(profile.stage) >= gMapStages.size() ||
+       profile.location < 0 ||
        static_cast<std::size_t>(profile.location) >=
            gMapStages[static_cast<std::size_t>(profile.stage)].locations.size() ||
        profile.levelsDone < 0)) {
