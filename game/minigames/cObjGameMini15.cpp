@@ -101,7 +101,7 @@ void cObjGameMini15::Load(Scene* level, Scene* hud) {
   auto* camera = dynamic_cast<sCamera*>(lastCamera);
   for (sObj* object : *level) {
     object->camera = camera;
-    if (object->GetIndex() != kTypeGameSprite) {
+    if (object->typeCode != kTypeGameSprite) {
       continue;
     }
     auto* sprite = static_cast<sObjGameSprite*>(object);
@@ -241,7 +241,7 @@ void cObjGameMini15::ReadElement(QuestElement& e) {
         if (shown == nullptr) {
           continue;
         }
-        if (shown->GetIndex() == kTypeSprite || shown->GetIndex() == kTypeGameSprite) {
+        if (shown->typeCode == kTypeSprite || shown->typeCode == kTypeGameSprite) {
           CollectIfAppearing(shown);
         }
         TakeAppearColour(shown);

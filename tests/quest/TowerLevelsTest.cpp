@@ -108,7 +108,9 @@ protected:
   }
 };
 
-sVector2 Centre(const sObj* object) { return QuadCenter(object->quad); }
+sVector2 Centre(const sObj* object) {
+  return QuadCenter(object->quad);
+}
 
 } // namespace
 
@@ -238,7 +240,8 @@ TEST(DuskCounter, TheDataFormatGetsOnlyItsNumber) {
     const char* format;
     const char* text;
   } cases[] = {
-      {"%d", "37"}, {"Light %i", "Light 37"}, {"%d of %d", "37 of %d"}, {"%s%n%d", "%s%n37"}, {"100%%", "100%"}, {"", ""},
+      {"%d", "37"},         {"Light %i", "Light 37"}, {"%d of %d", "37 of %d"},
+      {"%s%n%d", "%s%n37"}, {"100%%", "100%"},        {"", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatWithOneInt(c.format, 37), c.text) << c.format;
@@ -261,7 +264,8 @@ TEST_F(Tower, TheCodeLockListsAWrongOrderRefusesOtherDigitsAndOpensOnTheCode) {
 
   auto enter = [&](const std::string& digits) {
     for (int i = 0; i < 2; ++i) {
-      for (int turns = 0; turns < 10 && lock->EnteredCode()[static_cast<std::size_t>(i)] != digits[static_cast<std::size_t>(i)];
+      for (int turns = 0; turns < 10 && lock->EnteredCode()[static_cast<std::size_t>(i)] !=
+                                            digits[static_cast<std::size_t>(i)];
            ++turns) {
         ClickAt(Centre(lock->glows[i]));
         StepUntil([&] { return lock->firstTexts[i]->currentAnimation == nullptr; }, 100);
