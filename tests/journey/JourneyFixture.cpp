@@ -6,6 +6,7 @@
 #include "SceneDescription.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -85,6 +86,11 @@ void Journey::AddTestLevel() {
   std::string text;
   std::string error;
   ASSERT_TRUE(scenec::DumpArchive(bytes.data(), bytes.size(), text, error)) << error;
+  // The demo's own first level steps aside for the test level of the same name.
+  for (std::size_t at = text.find("layout Level_1_1_1\n"); at != std::string::npos;
+       at = text.find("layout Level_1_1_1\n", at)) {
+    text.insert(at + std::strlen("layout Level_1_1_1"), "_demo");
+  }
   scenec::SceneDescription description;
   std::vector<std::string> errors;
   ASSERT_TRUE(scenec::ParseDescription(text + kTestLevel, "test", description, errors)) << errors.front();
