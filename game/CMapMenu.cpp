@@ -3,6 +3,7 @@
 #include "game/GameApp.h"
 #include "game/ResourceIds.h"
 #include "platform/win32/Kernel.h"
+#include "scene/ParticleManager.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjSlideBar.h"
@@ -162,7 +163,14 @@ CMapMenu::CMapMenu(const std::string& layoutName) : CBaseMenu(layoutName) {
   BuildLocations();
 }
 
-CMapMenu::~CMapMenu() = default;
+CMapMenu::~CMapMenu() {
+  gParticleManager.Clear();
+}
+
+void CMapMenu::Draw(Graphics* g) {
+  CBaseMenu::Draw(g);
+  gParticleManager.Draw(g);
+}
 
 int CMapMenu::TickColumn(int stage, int location) const {
   if (gCurrentProfile == nullptr || stage != gCurrentProfile->highestStage) {
@@ -334,6 +342,7 @@ void CMapMenu::Update() {
       arrow->PlayAnimation("arrow_pong");
     }
   }
+  gParticleManager.Update();
   CBaseMenu::Update();
   Invalidate();
 }

@@ -76,7 +76,7 @@ TEST_F(Switching, AShownScreenThatIsNotDeletedOnlyFades) {
 
 TEST_F(Switching, AMissingLevelGivesAFreshMainMenu) {
   ASSERT_NE(gCurrentProfile, nullptr);
-  gCurrentProfile->levelsDone = 9; // the demo has no tenth level anywhere
+  gCurrentProfile->levelsDone = 8; // the demo has no ninth level anywhere
   app->FadeToScreen(Kivo::kScreenLevel, Kivo::kScreenMainMenu, 0);
   StepUntilIdle();
   EXPECT_EQ(app->ScreenAt(Kivo::kScreenLevel), nullptr);

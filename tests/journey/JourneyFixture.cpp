@@ -6,19 +6,18 @@
 #include "SceneDescription.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 namespace {
 
-// Two clickable places; "card0" is what a tutorial may frame.
+// Two clickable places; "card0" is what a tutorial may frame. The kind is the end-to-end test's.
 const char* const kTestLevel = R"(
 layout Level_1_1_1
 object Level_1_1_1 object
-  quad 0 0 800 0 800 600 0 600
-  prop type_game test
+  quad 0 0 680 0 680 600 0 600
+  prop type_game journey_kind
   object card0 object
     quad 100 300 200 300 200 400 100 400
   end
@@ -86,10 +85,13 @@ void Journey::AddTestLevel() {
   std::string text;
   std::string error;
   ASSERT_TRUE(scenec::DumpArchive(bytes.data(), bytes.size(), text, error)) << error;
-  // The demo's own first level steps aside for the test level of the same name.
-  for (std::size_t at = text.find("layout Level_1_1_1\n"); at != std::string::npos;
-       at = text.find("layout Level_1_1_1\n", at)) {
-    text.insert(at + std::strlen("layout Level_1_1_1"), "_demo");
+  // The demo's own levels make way: the test level is the only one of its place.
+  for (std::size_t own = text.find("layout Level_"); own != std::string::npos;
+       own = text.find("layout Level_")) {
+    std::size_t end = text.find("\nlayout ", own + 1);
+    const std::size_t resources = text.find("\nresource", own + 1);
+    end = std::min(end, resources);
+    text.erase(own, end == std::string::npos ? std::string::npos : end + 1 - own);
   }
   scenec::SceneDescription description;
   std::vector<std::string> errors;

@@ -3,9 +3,9 @@
 target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/GameFixture.cpp)
 target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game)
 file(GLOB level_demo_scenes CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/scenes/*.scene)
+# The demo's own levels make way for the test levels.
+list(FILTER level_demo_scenes EXCLUDE REGEX "/levels\\.scene$")
 list(SORT level_demo_scenes)
-# The demo's own levels would clash with the test levels of the same names.
-list(FILTER level_demo_scenes EXCLUDE REGEX "/(levels|tower)\\.scene$")
 set(level_archive ${CMAKE_CURRENT_BINARY_DIR}/level_data/data.dtm)
 add_custom_command(OUTPUT ${level_archive}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/level_data
