@@ -10,13 +10,13 @@
 #include "game/CMenuDialogs.h"
 #include "game/CMenuTutor.h"
 #include "game/DialogIds.h"
-#include "game/TutorialOverlay.h"
 #include "game/minigames/MiniGameRegistry.h"
+#include "game/TutorialOverlay.h"
 #include "scene/FileHelpers.h"
 #include "scene/PlayerProfiles.h"
-#include "scene/TextTable.h"
 #include "scene/sObjSprite.h"
 #include "scene/sObjText.h"
+#include "scene/TextTable.h"
 
 #include <cstring>
 #include <list>
@@ -133,7 +133,7 @@ TEST_F(WholeJourney, FromTheMainMenuThroughTheStoryAndTheTutorialIntoTheLevelAnd
   EXPECT_FALSE(tutor->IsInputBlocked());
   Click(400, 400); // while the panel waits for its button, nothing reaches the game
   EXPECT_EQ(JourneyKind::presses, 1);
-  Step(80); // the panel fades in before its button takes a press
+  Step(80);        // the panel fades in before its button takes a press
   Click(400, 190); // the panel's "ok"
   Step();
   EXPECT_TRUE(tutor->finished);
