@@ -115,7 +115,6 @@ TEST(FuseBoard, ABoardNoTurnCanLinkIsRecognised) {
 }
 
 TEST(FuseBoard, EveryDealCanBeLinkedAndLinkingConnectsTheTop) {
-  int unchanged = 0;
   for (std::uint32_t seed = 1; seed <= 400; ++seed) {
     for (auto [rows, columns] : {std::pair{2, 2}, std::pair{4, 5}, std::pair{6, 10}}) {
       SeedRand(seed);
@@ -138,10 +137,8 @@ TEST(FuseBoard, EveryDealCanBeLinkedAndLinkingConnectsTheTop) {
         }
         EXPECT_TRUE(rowHit);
       }
-      unchanged += rows == 2;
     }
   }
-  EXPECT_EQ(unchanged, 400);
 }
 
 TEST(FuseBoard, PowerNeedsFacingOpenConnectors) {
