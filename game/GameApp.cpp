@@ -4,6 +4,7 @@
 #include "framework/WidgetManager.h"
 #include "game/CBaseMenu.h"
 #include "game/CFade.h"
+#include "game/CGame.h"
 #include "game/CLoadingMenuGame.h"
 #include "game/CMainMenu.h"
 #include "game/CMenuWin.h"
@@ -147,13 +148,14 @@ void GameApp::InitApp() {
   }
   _chdir(changeDirectory.c_str());
   LoadConfiguration();
-  KivoAppBase::InitApp();
   gGameApp = this;
   if (!gStartError.empty()) {
+    // Before the engine starts its window, sound and threads, so that nothing runs on at the exit.
     shutdownRequested = true;
     ShowErrorBox(gStartError);
     HardExit(1);
   }
+  KivoAppBase::InitApp();
   LoadGameData("data.dat");
   if (LoadProfiles(kProfileFileName) && gCurrentProfile != nullptr) {
     gOptFullScreen = gCurrentProfile->fullScreen != 0;
@@ -341,7 +343,16 @@ void GameApp::SwitchScreen(int type, int indexToDelete, int param) {
 }
 
 bool GameApp::CreateLevelScreen() {
-  if (gCurrentProfile == nullptr || !LevelScreenMaker()) {
+  if (gCurrentProfile == nullptr) {
+    return false;
+  }
+  const PlayerProfile& profile = *gCurrentProfile;
+  if (!gMapStages.empty() &&
+      (profile.stage < 0 || static_cast<std::size_t>(profile.stage) >= gMapStages.size() || profile.location < 0 ||
+       static_cast<std::size_t>(profile.location) >=
+           gMapStages[static_cast<std::size_t>(profile.stage)].locations.size() ||
+       profile.levelsDone < 0)) {
+    OutputDebugStringA("The profile's stage, location or level lies outside the map; no level is started\n");
     return false;
   }
   char name[64];
@@ -350,7 +361,14 @@ bool GameApp::CreateLevelScreen() {
   if (!HasScene(name)) {
     return false;
   }
-  CBaseMenu* level = LevelScreenMaker()(*this, name);
+  CBaseMenu* level = nullptr;
+  if (LevelScreenMaker()) {
+    level = LevelScreenMaker()(*this, name);
+  } else {
+    auto* game = new CGame(name);
+    game->StartLevel(true);
+    level = game;
+  }
   if (level == nullptr) {
     return false;
   }

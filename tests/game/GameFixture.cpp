@@ -31,6 +31,15 @@ void GameRun::SetUp() {
   Headless().SetDesktopMode({1024, 768, 32, 60});
   KivoClock::UseVirtualTime(100000);
   previousFolder = std::filesystem::current_path();
+  // Every test is a first start: no players saved by an earlier test of this process.
+  if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome != nullptr) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dataHome, ignored)) {
+      if (entry.path().filename() == kProfileFileName) {
+        std::filesystem::remove(entry.path(), ignored);
+      }
+    }
+  }
   CopyData();
 }
 

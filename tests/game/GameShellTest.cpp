@@ -9,8 +9,10 @@
 #include "game/CFade.h"
 #include "game/CMainMenu.h"
 #include "game/DialogIds.h"
+#include "scene/AnimationRecord.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObjEditBox.h"
+#include "scene/sObjSprite.h"
 #include "scene/sObjText.h"
 #include "scene/TextTable.h"
 
@@ -83,6 +85,11 @@ protected:
 
 TEST_F(GameShell, FirstStartNameMenuOptionsExitAndASecondRun) {
   ToMainMenu();
+  // Without "profile.dat": full screen, the game's cursors, music 0.5 and sound 0.7.
+  EXPECT_FALSE(app->windowed);
+  EXPECT_TRUE(gOptCustomCursors);
+  EXPECT_DOUBLE_EQ(app->GetMusicVolume(), 0.5);
+  EXPECT_DOUBLE_EQ(app->GetSfxVolume(), 0.7);
   Frame();
   const double menuAlone = Brightness(0, 0, 120, 120);
   EXPECT_GT(menuAlone, 10.0);
@@ -196,4 +203,22 @@ TEST_F(GameShell, ADuplicateNameIsRefusedWithItsOwnDialog) {
   EXPECT_EQ(app->GetDialog(Kivo::kDialogName), nullptr);
   EXPECT_EQ(gProfiles.size(), 1u);
   EXPECT_NE(app->GetDialog(Kivo::kDialogPlayer), nullptr) << "the player dialog is still open";
+}
+
+TEST_F(GameRun, ASplashClickCutsOnlyTheWaitShort) {
+  Start();
+  auto* splash = dynamic_cast<sObjSprite*>(FindObject(app->ScreenAt(Kivo::kScreenSplash)->scene, "splash"));
+  ASSERT_NE(splash, nullptr);
+  ASSERT_NE(splash->currentAnimation, nullptr);
+  EXPECT_EQ(splash->currentAnimation->name, "splash_in");
+  StepUntilIdle();
+  Step(5);
+  ASSERT_EQ(splash->currentAnimation->name, "splash_wait");
+  Click(400, 300);
+  EXPECT_EQ(splash->currentAnimation->name, "splash_out");
+  Click(400, 300);
+  EXPECT_EQ(splash->currentAnimation->name, "splash_out") << "a click during the fade-out changes nothing";
+  EXPECT_EQ(app->fader->state, Kivo::Idle);
+  Step(60);
+  EXPECT_EQ(app->fader->state, Kivo::FadingOut) << "the only picture is done: on to the loading screen";
 }

@@ -147,6 +147,15 @@ TEST_F(Switching, APressWithTheEmptyNameLeavesTheDialogOpenToALaterPress) {
   Step(2);
 }
 
+TEST_F(Switching, LeavingFullScreenIsKeptInTheProfileAtTheEnd) {
+  ASSERT_FALSE(app->windowed);
+  app->SetWindowed(true); // what Alt+Enter does
+  Finish();
+  ASSERT_TRUE(LoadProfiles(kProfileFileName));
+  EXPECT_EQ(gCurrentProfile->fullScreen, 0);
+  CloseProfiles();
+}
+
 TEST_F(GameRun, AMissingSoundEndsTheLoadingWithTheErrorBox) {
   std::filesystem::remove(data / "data" / "sound" / "sfx" / "kamin.wav");
   for (const auto& entry : std::filesystem::directory_iterator(data / "data" / "sound" / "sfx")) {
@@ -167,6 +176,8 @@ TEST_F(GameRun, AMissingSoundEndsTheLoadingWithTheErrorBox) {
 }
 
 TEST(GameStart, AMissingArchiveEndsTheStartWithAnErrorNamingTheFile) {
+  // A fresh process: the engine's threads of earlier tests are not forked into it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         const std::filesystem::path empty = std::filesystem::path(std::getenv("HOME")) / "empty-game";
