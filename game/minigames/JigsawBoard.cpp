@@ -102,6 +102,7 @@ bool JigsawBoard::PickUp(float x, float y) {
     return false;
   }
   held = k;
+  grab = {pieces[k].centre.x - x, pieces[k].centre.y - y};
   loose.erase(std::remove(loose.begin(), loose.end(), k), loose.end());
   std::replace(occupant.begin(), occupant.end(), k, -1);
   return true;
@@ -114,6 +115,12 @@ void JigsawBoard::TurnHeld() {
   JigsawPiece& piece = pieces[held];
   piece.turn = piece.turn + 1 == 4 ? 0 : piece.turn + 1;
   TurnQuadCorners(piece.quad, 0);
+}
+
+void JigsawBoard::MoveHeldTo(float x, float y) {
+  if (held >= 0) {
+    SetCentre(pieces[held], x + grab.x, y + grab.y);
+  }
 }
 
 int JigsawBoard::Drop(float x, float y) {

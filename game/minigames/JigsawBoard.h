@@ -29,6 +29,7 @@ struct JigsawBoard {
   std::vector<int> occupant; // per place: the piece lying there, -1 empty
   std::vector<int> loose;    // drawing order, the last on top
   int held = -1;
+  sVector2 grab{}; // held piece's centre minus the pointer when it was picked up
 
   // n pieces start in place; the rest lie around the picture, turned, their centres on the screen.
   void Deal(int n, const JigsawArea& where);
@@ -37,6 +38,8 @@ struct JigsawBoard {
   int PieceUnder(float x, float y) const;
   bool PickUp(float x, float y);
   void TurnHeld();
+  // The held piece's centre to the pointer plus the grab offset.
+  void MoveHeldTo(float x, float y);
   // Moves the held piece's centre to (x, y) and drops it: into the first empty place whose cell
   // holds the centre (it then lies exactly there, keeping its turn), else on top of the loose ones.
   // Returns the place that took it, -1 when none.

@@ -208,8 +208,8 @@ bool HitTestImage(Kivo::Image* image, sVector2 point) {
   if (bits == nullptr) {
     return false;
   }
-  const std::size_t index = static_cast<std::size_t>(width) * static_cast<std::size_t>(point.y) +
-                            static_cast<std::size_t>(point.x);
+  const std::size_t index =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(point.y) + static_cast<std::size_t>(point.x);
   return (bits[index] >> 24) != 0;
 }
 
