@@ -1,6 +1,6 @@
 // Decodes the input with the J2K reader and touches every pixel it gives.
 #include "fuzz/support/FuzzSupport.h"
-#include "resources/ImageLib.h"
+#include "fuzz/support/ImageFuzz.h"
 
 #include <cstdint>
 
@@ -9,17 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)codec;
   const std::string path = fuzz::WriteInput("input.j2k", data, size);
   std::unique_ptr<ImageLib::Image> image = ImageLib::LoadJ2kImage(path);
-  if (!image) {
-    return 0;
-  }
-  if (image->GetWidth() <= 0 || image->GetHeight() <= 0 || image->GetBits() == nullptr) {
-    __builtin_trap();
-  }
-  volatile std::uint32_t sum = 0;
-  const std::size_t count =
-      static_cast<std::size_t>(image->GetWidth()) * static_cast<std::size_t>(image->GetHeight());
-  for (std::size_t i = 0; i < count; ++i) {
-    sum = sum + image->GetBits()[i];
-  }
+  fuzz::TouchImage(image);
   return 0;
 }

@@ -34,6 +34,8 @@ public:
   virtual void OnBackgroundMouseDown(int x, int y, int clickCode) { (void)x, (void)y, (void)clickCode; }
   virtual void OnBackgroundMouseUp(int x, int y, int clickCode) { (void)x, (void)y, (void)clickCode; }
   virtual void SetPaused(bool on) { paused = on; }
+  // The level screen answers whether its mini-game has started; the story screen draws it then.
+  virtual bool IsGameStarted() const { return false; }
 
 protected:
   // The first object's focus child; null for an empty scene.

@@ -6,8 +6,8 @@
 #include "game/CFade.h"
 #include "game/DialogIds.h"
 #include "game/GameApp.h"
-#include "game/WaveBanner.h"
 #include "game/minigames/MiniGameRegistry.h"
+#include "game/WaveBanner.h"
 #include "platform/win32/Windows.h"
 #include "render/DDImage.h"
 #include "render/Font.h"
@@ -15,11 +15,11 @@
 #include "scene/DataArchive.h"
 #include "scene/IniReader.h"
 #include "scene/PlayerProfiles.h"
-#include "scene/TextTable.h"
 #include "scene/sObj.h"
 #include "scene/sObjButton.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjText.h"
+#include "scene/TextTable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -86,7 +86,8 @@ int LevelMusicTrack() {
       profile->levelsDone >= kMusicLevelsPerLocation) {
     return 1;
   }
-  return gMusicLevels[static_cast<std::size_t>(profile->stage * 16 + profile->location * 4 + profile->levelsDone)];
+  return gMusicLevels[static_cast<std::size_t>(profile->stage * 16 + profile->location * 4 +
+                                               profile->levelsDone)];
 }
 
 void PlayGameSound(int id) {
@@ -379,8 +380,8 @@ bool CGame::UpdateEnd() {
     }
     PlayGameSound(SOUND_LEVELUP);
     const PlayerProfile* profile = gCurrentProfile;
-    const bool further = profile != nullptr &&
-                         HasScene(LevelName(profile->stage + 1, profile->location + 1, profile->levelsDone + 2));
+    const bool further = profile != nullptr && HasScene(LevelName(profile->stage + 1, profile->location + 1,
+                                                                  profile->levelsDone + 2));
     if (further || !miniGame->congratulation) {
       winDelay.total = 0.1f;
     } else {

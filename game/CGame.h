@@ -51,9 +51,9 @@ public:
   sObjProgress* itemsBar = nullptr;
   std::string itemsFormat;
   sObjText* itemsText = nullptr;
-  sObj* coverHint = nullptr;  // "sprDisabled1"
+  sObj* coverHint = nullptr;   // "sprDisabled1"
   sObj* coverPanel2 = nullptr; // "sprDisabled2"
-  sObj* coverItems = nullptr; // "sprDisabled"
+  sObj* coverItems = nullptr;  // "sprDisabled"
   sObj* hintEffect = nullptr;
   sObj* hintClosedEffect = nullptr;
   unsigned char playState = kNotebookPending;

@@ -9,6 +9,7 @@
 #include "game/CFade.h"
 #include "game/DialogIds.h"
 #include "game/GameApp.h"
+#include "scene/ParticleManager.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObjText.h"
 
@@ -16,6 +17,15 @@ namespace Kivo {
 
 CMainMenu::CMainMenu(const std::string& layoutName) : CBaseMenu(layoutName) {
   UpdateWelcomeText();
+}
+
+CMainMenu::~CMainMenu() {
+  gParticleManager.Clear();
+}
+
+void CMainMenu::Draw(Graphics* g) {
+  CBaseMenu::Draw(g);
+  gParticleManager.Draw(g);
 }
 
 void CMainMenu::UpdateWelcomeText() {
@@ -42,6 +52,7 @@ void CMainMenu::Update() {
   if (nameDialogPending) {
     return;
   }
+  gParticleManager.Update();
   if (gProfiles.empty() && gGameApp->fader != nullptr && gGameApp->fader->state == Idle) {
     auto* dialog = new CDialogName("dlgName", kDialogName, nullptr);
     dialog->Show(this);

@@ -12,10 +12,13 @@ public:
   std::string welcomeBase;
 
   explicit CMainMenu(const std::string& layoutName);
+  ~CMainMenu() override;
 
   void UpdateWelcomeText();
   void OnAttach(WidgetManager* manager) override;
   void Update() override;
+  // The scene, then the particles of the global pool; the map screen draws the same way.
+  void Draw(Graphics* g) override;
   void OnButtonPressed(std::string buttonName) override;
 };
 

@@ -1,6 +1,7 @@
 #include "game/CMenuWin.h"
 
 #include "game/GameApp.h"
+#include "scene/ParticleManager.h"
 
 namespace Kivo {
 
@@ -9,7 +10,18 @@ CMenuWin::CMenuWin(const std::string& layoutName) : CBaseMenu(layoutName) {
 }
 
 CMenuWin::~CMenuWin() {
+  gParticleManager.Clear();
   gGameApp->StopAllSounds();
+}
+
+void CMenuWin::Update() {
+  CBaseMenu::Update();
+  gParticleManager.Update();
+}
+
+void CMenuWin::Draw(Graphics* g) {
+  CBaseMenu::Draw(g);
+  gParticleManager.Draw(g);
 }
 
 void CMenuWin::OnButtonPressed(std::string buttonName) {

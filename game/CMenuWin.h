@@ -10,6 +10,8 @@ public:
   explicit CMenuWin(const std::string& layoutName);
   ~CMenuWin() override;
 
+  void Update() override;
+  void Draw(Graphics* g) override;
   void OnButtonPressed(std::string buttonName) override;
 };
 

@@ -7,6 +7,8 @@
 #include "game/CGame.h"
 #include "game/CLoadingMenuGame.h"
 #include "game/CMainMenu.h"
+#include "game/CMapMenu.h"
+#include "game/CMenuDialogs.h"
 #include "game/CMenuWin.h"
 #include "game/CSplashMenu.h"
 #include "platform/win32/user/TextEncoding.h"
@@ -16,6 +18,8 @@
 #include "scene/GameDataTables.h"
 #include "scene/GameRandom.h"
 #include "scene/IniReader.h"
+#include "scene/ParticleEffect.h"
+#include "scene/ParticleManager.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/ResourceRecord.h"
 #include "scene/sObjMain.h"
@@ -119,6 +123,7 @@ GameApp::~GameApp() {
     }
     fader.reset();
   }
+  ClearEffectCache();
   if (gCurrentProfile != nullptr && windowed == gOptFullScreen) {
     gOptFullScreen = !windowed;
     gCurrentProfile->fullScreen = gOptFullScreen ? 1 : 0;
@@ -177,10 +182,14 @@ void GameApp::InitApp() {
   fader->Resize(0, 0, width, height);
   widgetManager->AddWidget(fader.get());
 
-  ParseResourceManifest("data/data.xml");
-  if (!resourceManager->LoadGroup("Loading") || !BindLoadingResources(resourceManager)) {
+  // The error box names the file; the run then ends in order, as a close would, rather than
+  // through an exit while the sound is still playing.
+  if (!resourceManager->LoadManifest("data/data.xml") || !resourceManager->LoadGroup("Loading") ||
+      !BindLoadingResources(resourceManager)) {
     shutdownRequested = true;
-    ReportResourceError(true);
+    startFailed = true;
+    ReportResourceError(false);
+    ShutdownApp();
     return;
   }
   fader->state = FadingIn;
@@ -204,6 +213,14 @@ void GameApp::LoadContent() {
   SetBar(0.2f);
   gMapStages = ReadMapStages(kMapFile);
   PreloadResources(0.2f, 0.4f, [](float value) { SetBar(value); });
+  // A picture the screens need is missing or damaged: its box has named it, and the run ends.
+  for (const ResourceRecord& record : gResourceRecords) {
+    if (record.preload && record.loadFailed) {
+      startFailed = true;
+      shutdownRequested = true;
+      return;
+    }
+  }
   SetBar(0.5f);
   SetBar(0.55f);
   resourceManager->BeginGroupLoad("Game");
@@ -217,6 +234,7 @@ void GameApp::LoadContent() {
   }
   if (resourceManager->HasFailed() || !BindGameResources(resourceManager)) {
     ReportResourceError(false);
+    startFailed = true;
     shutdownRequested = true;
     return;
   }
@@ -224,6 +242,7 @@ void GameApp::LoadContent() {
   for (int i = 1; i <= 8; ++i) {
     GetResImage("card" + std::to_string(i));
   }
+  gParticleManager.Init(kGlobalParticles, kGlobalEmitters);
   gMusicLevels = ReadMusicLevels(kSettingsFile);
   if (musicInterface != nullptr) {
     for (int track = 0; track < kMusicTracks; ++track) {
@@ -241,6 +260,8 @@ void GameApp::LoadContent() {
 
 void GameApp::OnContentLoaded() {
   if (shutdownRequested) {
+    // The loading step failed and said why; the main loop ends here.
+    ShutdownApp();
     return;
   }
   if (Image* cursor = GetResImage("cust_cursor"); cursor != nullptr) {
@@ -309,6 +330,12 @@ void GameApp::SwitchScreen(int type, int indexToDelete, int param) {
     case kScreenWin:
       created = new CMenuWin("mnWin");
       break;
+    case kScreenMap:
+      created = new CMapMenu("mnMapMenu");
+      break;
+    case kScreenStory:
+      created = new CMenuDialogs("mnDialogs");
+      break;
     case kScreenLevel:
       if (CreateLevelScreen()) {
         created = screens[kScreenLevel];
@@ -348,7 +375,8 @@ bool GameApp::CreateLevelScreen() {
   }
   const PlayerProfile& profile = *gCurrentProfile;
   if (!gMapStages.empty() &&
-      (profile.stage < 0 || static_cast<std::size_t>(profile.stage) >= gMapStages.size() || profile.location < 0 ||
+      (profile.stage < 0 || static_cast<std::size_t>(profile.stage) >= gMapStages.size() ||
+       profile.location < 0 ||
        static_cast<std::size_t>(profile.location) >=
            gMapStages[static_cast<std::size_t>(profile.stage)].locations.size() ||
        profile.levelsDone < 0)) {

@@ -9,6 +9,7 @@
 #include "scene/sMatrix4.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,8 @@ public:
   sMatrix4 projectionMatrix;
   sMatrix4 worldMatrix;
   sMatrix4 viewMatrix;
+  // A data file was missing or damaged; the program ends with code 1.
+  std::atomic<bool> startFailed{false};
 
   GameApp();
   ~GameApp() override;

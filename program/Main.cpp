@@ -9,14 +9,16 @@
 
 namespace {
 
+// 0, or 1 when the start ended on a missing or damaged data file.
 int WinMain(HINSTANCE instance) {
   gArrowCursor = LoadCursorA(nullptr, IDC_ARROW);
   auto app = std::make_unique<Kivo::GameApp>();
   app->instanceHandle = instance;
   app->InitApp();
   app->StartApp();
+  const bool failed = app->startFailed;
   app.reset();
-  return 0;
+  return failed ? 1 : 0;
 }
 
 } // namespace

@@ -13,10 +13,13 @@
 #include "scene/ResourceRecord.h"
 #include "scene/sObj.h"
 #include "scene/TextTable.h"
+#include "tools/scenec/SceneDescription.h"
 
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 using contenttest::BuiltGame;
@@ -185,4 +188,20 @@ TEST_F(BuiltData, SettingsAndMapDescribeTheDemo) {
   for (const char* folder : {"data/animations", "data/dialogs", "data/tutorial", "data/effect"}) {
     EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
   }
+}
+
+TEST_F(BuiltData, TheArchiveDumpsToADescriptionThatCompilesToTheSameBytes) {
+  std::ifstream in("data/data.dtm", std::ios::binary);
+  const std::vector<std::uint8_t> built((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  ASSERT_FALSE(built.empty());
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(scenec::DumpArchive(built.data(), built.size(), text, error)) << error;
+  scenec::SceneDescription description;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(scenec::ParseDescription(text, "dump.scene", description, errors)) << errors.front();
+  std::vector<std::uint8_t> again;
+  ASSERT_TRUE(scenec::WriteArchive(description, again, errors));
+  EXPECT_EQ(again, built);
 }

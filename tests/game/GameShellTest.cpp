@@ -7,11 +7,13 @@
 #include "game/CBaseDialog.h"
 #include "game/CDialogOptions.h"
 #include "game/CFade.h"
+#include "game/CLoadingMenuGame.h"
 #include "game/CMainMenu.h"
 #include "game/DialogIds.h"
 #include "scene/AnimationRecord.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObjEditBox.h"
+#include "scene/sObjProgress.h"
 #include "scene/sObjSprite.h"
 #include "scene/sObjText.h"
 #include "scene/TextTable.h"
@@ -69,6 +71,8 @@ protected:
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->text, GetText("click"));
     EXPECT_TRUE(app->musicInterface->IsSongPlaying(0)) << "the menu music starts when loading ends";
+    ASSERT_NE(gLoadingBar, nullptr);
+    EXPECT_FLOAT_EQ(gLoadingBar->target, 1.0f) << "the loading thread filled the bar";
     Frame();
     const double loading = Brightness(0, 0, 800, 600);
     EXPECT_GT(loading, 20.0);
@@ -221,4 +225,22 @@ TEST_F(GameRun, ASplashClickCutsOnlyTheWaitShort) {
   EXPECT_EQ(app->fader->state, Kivo::Idle);
   Step(60);
   EXPECT_EQ(app->fader->state, Kivo::FadingOut) << "the only picture is done: on to the loading screen";
+}
+
+TEST_F(GameRun, TheLoadingScreenTakesAClickOnlyOnceItAsksForOne) {
+  Start();
+  app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
+  StepUntilIdle();
+  StepUntilLoaded();
+  ASSERT_EQ(gLoadingState, 2);
+  gLoadingState = 0; // as while the thread still loads
+  Click(400, 300, 2);
+  Step(3);
+  EXPECT_EQ(app->fader->state, Kivo::Idle) << "a press before the prompt is ignored";
+  gLoadingState = 2;
+  Click(400, 300, 2);
+  Step();
+  EXPECT_EQ(app->fader->state, Kivo::FadingOut) << "any button, once the prompt shows";
+  StepUntilIdle();
+  EXPECT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
 }

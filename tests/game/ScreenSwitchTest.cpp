@@ -8,9 +8,13 @@
 #include "game/CBaseMenu.h"
 #include "game/CFade.h"
 #include "game/DialogIds.h"
+#include "platform/host/headless/HeadlessHost.h"
 #include "scene/PlayerProfiles.h"
 
+#include <cmath>
+
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -99,6 +103,27 @@ TEST_F(Switching, MusicOfAScreenIsNotRestartedWhenPlaying) {
   EXPECT_FALSE(app->musicInterface->IsSongPlaying(0)) << "the old track fades out and stops";
 }
 
+TEST_F(Switching, TheMusicVolumeChangesWhatIsHeard) {
+  Kivo::HeadlessHost& host = *Kivo::HeadlessHost::Active();
+  auto loudness = [&host] {
+    std::vector<std::int16_t> out;
+    host.PullAudio(out, 4096);
+    double sum = 0;
+    for (std::int16_t sample : out) {
+      sum += std::abs(static_cast<double>(sample));
+    }
+    return sum / static_cast<double>(out.empty() ? 1 : out.size());
+  };
+  Step(200); // the menu music has faded in
+  const double full = loudness();
+  EXPECT_GT(full, 50.0) << "the menu music is heard";
+  app->SetMusicVolume(0.1);
+  Step(2);
+  const double quiet = loudness();
+  EXPECT_LT(quiet, full * 0.5);
+  EXPECT_GT(quiet, 0.0);
+}
+
 TEST_F(Switching, OnlyTheFirstPressOfADialogCountsAndItsResultFollowsTheFade) {
   struct Recording : Kivo::CBaseDialog {
     using CBaseDialog::CBaseDialog;
@@ -171,8 +196,42 @@ TEST_F(GameRun, AMissingSoundEndsTheLoadingWithTheErrorBox) {
   Step(5);
   const std::string output = testing::internal::GetCapturedStderr();
   EXPECT_NE(output.find("kamin"), std::string::npos) << output;
-  EXPECT_TRUE(app->shutdownRequested);
+  EXPECT_TRUE(app->startFailed);
+  EXPECT_TRUE(app->quitting) << "the main loop ends";
   EXPECT_NE(gLoadingState, 2) << "no click prompt without the game's sounds";
+}
+
+TEST_F(GameRun, DamagedStartFilesEndTheRunInOrderWithTheirNames) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> damage;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"a cut manifest",
+       [](const auto& d) { std::ofstream(d / "data" / "data.xml") << "<ResourceManifest><Res"; }, "data.xml"},
+      {"a missing font", [](const auto& d) { std::filesystem::remove(d / "data" / "fonts" / "small.txt"); },
+       "small.txt"},
+      {"a missing menu picture",
+       [](const auto& d) { std::filesystem::remove(d / "data" / "images" / "menu" / "menu_back.png"); },
+       "menu_back.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyData();
+    c.damage(data);
+    testing::internal::CaptureStderr();
+    Start();
+    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
+    StepUntilIdle();
+    app->AwaitLoadingThread();
+    Step(5);
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_NE(output.find(c.named), std::string::npos) << output;
+    EXPECT_TRUE(app->startFailed);
+    EXPECT_TRUE(app->quitting);
+    Finish();
+  }
 }
 
 TEST(GameStart, AMissingArchiveEndsTheStartWithAnErrorNamingTheFile) {

@@ -225,6 +225,7 @@ TEST_F(ResourceLoad, SoundsReachSlotsWithTheirVolumeAndPan) {
 // 16-bit mono PCM in a canonical 44-byte header.
 ImageLibTest::Bytes Wav(const ImageLibTest::Bytes& pcm) {
   ImageLibTest::Bytes b;
+  b.reserve(44 + pcm.size());
   auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
   auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) {

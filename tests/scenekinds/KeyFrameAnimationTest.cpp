@@ -2,6 +2,7 @@
 // and playback once, looped and ping-pong with the pause, with their events and the end report.
 #include "SceneKindsSupport.h"
 
+#include "platform/win32/kernel/DebugOutput.h"
 #include "scene/AnimationLibrary.h"
 #include "scene/DataArchive.h"
 #include "scene/EffectEvents.h"
@@ -89,6 +90,7 @@ struct CountingSound : sObjSound {
 } // namespace
 
 TEST(AnimationText, SettingsFramesAndEventNamesWithUnreadableLinesSkipped) {
+  KivoDebugOutput::Capture debug;
   const AnimationRecord r = ReadText("keys=4\nrate=10\ntype=PING_PONG\ntime_wait=2\n"
                                      "key_1=t(0,0) c(255,255,255,255)\n"
                                      "this line has no value\n"
@@ -113,6 +115,9 @@ TEST(AnimationText, SettingsFramesAndEventNamesWithUnreadableLinesSkipped) {
   EXPECT_EQ(r.effEnd, "burst");
   EXPECT_EQ(r.soundBegin, "whoosh");
   EXPECT_EQ(r.soundEnd, "ding");
+  EXPECT_NE(debug.Text().find("test.atxt: line 6 is not read: this line has no value"), std::string::npos)
+      << debug.Text();
+  EXPECT_NE(debug.Text().find("line 7 is not read: key_x=t(5,5)"), std::string::npos);
 
   const AnimationRecord later = ReadText("type=CIRCLE\ntime_wait_rnd=1.5\ntype=circle\n");
   EXPECT_EQ(later.playType, kPlayOnce) << "the later line wins, and the compare is exact";

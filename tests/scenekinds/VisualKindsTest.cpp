@@ -7,9 +7,12 @@
 #include "audio/SoundManager.h"
 #include "framework/KivoAppBase.h"
 #include "game/ResourceIds.h"
+#include "platform/win32/kernel/DebugOutput.h"
 #include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/MemoryImage.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceManagerException.h"
 #include "scene/ObjectFactory.h"
 #include "scene/sCamera.h"
 #include "scene/sObjBaloon.h"
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -147,14 +151,25 @@ TEST(Sprite, DrawsItsCelInItsColourAndDrawModeOrNothing) {
     EXPECT_EQ(target.draws.size(), 1u);
   }
 
-  // A cel past the grid is reported, not refused: the quad is drawn as asked.
+  // A cel past the grid is reported once, not refused: the quad is drawn as asked. A picture
+  // without a grid draws nothing.
+  KivoDebugOutput::Capture debug;
   DrawRecorder target;
   Kivo::Graphics g(&target);
   sObjSprite sprite;
+  sprite.name = "star";
   Prepare(sprite, &two, {});
   sprite.celColumn = 7;
   sprite.Draw(&g);
-  EXPECT_EQ(target.draws.size(), 1u);
+  sprite.Draw(&g);
+  EXPECT_EQ(target.draws.size(), 2u);
+  EXPECT_EQ(debug.Text(), "sprite \"star\": cel (7, 1) lies outside its 2 x 1 picture grid\n");
+  Kivo::Image gridless = Sheet(2, 1);
+  gridless.mCelRows = 0;
+  sObjSprite bare;
+  Prepare(bare, &gridless, {});
+  bare.Draw(&g);
+  EXPECT_EQ(target.draws.size(), 2u);
 }
 
 TEST(Sprite, OpaquePixelsAndPlaces) {
@@ -570,4 +585,57 @@ TEST(Balloon, EmptyTextsAndBalloonsWithoutAFont) {
   mute.balloon.Draw(&g);
   EXPECT_TRUE(target.draws.empty());
   EXPECT_TRUE(mute.font.drawn.empty());
+}
+
+namespace {
+
+// Fonts and sounds by id from a list; any other id throws as the manager does.
+struct ListedResources : Kivo::ResourceManager {
+  std::vector<std::string> asked;
+  std::vector<std::string> missing;
+  BoxFont font;
+  ListedResources() : Kivo::ResourceManager(nullptr) {}
+  bool Has(const std::string& id) {
+    asked.push_back(id);
+    return std::find(missing.begin(), missing.end(), id) == missing.end();
+  }
+  Kivo::Font* GetFontOrThrow(const std::string& id) override {
+    if (!Has(id)) {
+      throw Kivo::ResourceManagerException("Font resource not found: " + id);
+    }
+    return &font;
+  }
+  Kivo::SoundId GetSoundOrThrow(const std::string& id) override {
+    if (!Has(id)) {
+      throw Kivo::ResourceManagerException("Sound resource not found: " + id);
+    }
+    return static_cast<Kivo::SoundId>(asked.size());
+  }
+};
+
+} // namespace
+
+TEST(ResourceIdentifiers, BindingStopsAtTheFirstMissingResource) {
+  ListedResources manager;
+  ASSERT_TRUE(BindLoadingResources(&manager));
+  EXPECT_EQ(manager.asked, (std::vector<std::string>{"FONT_GENERAL", "FONT_GENERAL_BLACK", "FONT_SMALL",
+                                                     "FONT_STAGE", "FONT_TEXT", "FONT_TUTORIAL"}));
+  EXPECT_EQ(FontById(ResourceIdByName("FONT_STAGE")), &manager.font);
+
+  manager.asked.clear();
+  manager.missing = {"SOUND_KAMIN"};
+  EXPECT_FALSE(BindGameResources(&manager));
+  EXPECT_EQ(manager.asked.front(), "SOUND_AKVA_BURBULATOR");
+  EXPECT_EQ(manager.asked.back(), "SOUND_KAMIN");
+  EXPECT_EQ(SoundById(ResourceIdByName("SOUND_AKVA_BURBULATOR")), 1);
+  EXPECT_EQ(SoundById(ResourceIdByName("SOUND_WHEIGHT")), -1) << "after the missing one alphabetically";
+  manager.missing.clear();
+  manager.asked.clear();
+  EXPECT_TRUE(BindGameResources(&manager));
+  EXPECT_EQ(manager.asked.size(), 47u);
+  EXPECT_EQ(manager.asked.back(), "SOUND_WHEIGHT");
+  for (ResourceId id = 0; id < kNoResourceId; ++id) {
+    BindFontId(id, nullptr);
+    BindSoundId(id, -1);
+  }
 }

@@ -6,13 +6,16 @@
 #include "resources/ResourceManager.h"
 #include "scene/AnimationLibrary.h"
 #include "scene/DataArchive.h"
+#include "scene/FileHelpers.h"
 #include "scene/IniReader.h"
 #include "scene/ObjectFactory.h"
+#include "scene/ParticleEffect.h"
 #include "scene/sObj.h"
 #include "scene/TextTable.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,6 +161,8 @@ private:
         if (!found) {
           Fault(where + ": " + key + " \"" + value + "\" names no resource");
         }
+      } else if (key == "_keyEff" && object.typeCode == 15) {
+        CheckEffect(where, value);
       } else if (StartsWith(key, "_keyText") && !HasText(gTexts, value)) {
         Fault(where + ": " + key + " \"" + value + "\" names no text of " + kTextsPath);
       } else if (key == "_sFont") {
@@ -290,6 +295,54 @@ private:
             Fault("settings.ini: music_levels " + key + " names no track (\"" + value + "\")");
           }
         }
+      }
+    }
+  }
+
+  // The effect file as the game reads it, and the pictures its emitters name.
+  void CheckEffect(const std::string& where, const std::string& name) {
+    const std::string path = EffectFilePath(name);
+    if (path.empty()) {
+      Fault(where + ": _keyEff \"" + name + "\" is no plain file name");
+      return;
+    }
+    FileBuffer file;
+    if (!file.SetPath(path.c_str()) || !LoadFileBuffer(file)) {
+      Fault(where + ": effect file \"" + path + "\" is missing or cannot be read");
+      return;
+    }
+    EffectFileHeader header;
+    if (file.size < sizeof header) {
+      Fault(where + ": effect file \"" + path + "\" is shorter than its header");
+      return;
+    }
+    std::memcpy(&header, file.data, sizeof header);
+    const std::size_t fit = (file.size - sizeof header) / sizeof(EmitterDefinition);
+    if (header.headerSize != kEffectHeaderSize) {
+      Fault(where + ": effect file \"" + path + "\" has header size " + std::to_string(header.headerSize) +
+            ", not 16");
+      return;
+    }
+    if (header.count > fit || header.count > kMaxEmitterDefinitions) {
+      Fault(where + ": effect file \"" + path + "\" lists " + std::to_string(header.count) + " emitters; " +
+            std::to_string(std::min<std::size_t>(fit, kMaxEmitterDefinitions)) + " are read");
+    }
+    const std::size_t count = std::min<std::size_t>({header.count, fit, kMaxEmitterDefinitions});
+    for (std::size_t i = 0; i < count; ++i) {
+      EmitterDefinition d;
+      std::memcpy(&d, file.data + sizeof header + i * sizeof d, sizeof d);
+      d.imageKey[sizeof d.imageKey - 1] = '\0';
+      if (d.imageKey[0] == '\0') {
+        continue;
+      }
+      const std::string key = EffectImageKey(d.imageKey);
+      bool found = false;
+      for (const ResourceRecord& record : gResourceRecords) {
+        found = found || record.key == key;
+      }
+      if (!found) {
+        Fault(where + ": effect file \"" + path + "\", emitter " + std::to_string(i + 1) + ": image \"" +
+              key + "\" names no resource");
       }
     }
   }

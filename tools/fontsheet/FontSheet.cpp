@@ -96,8 +96,8 @@ bool ReadSettings(const std::string& text, const std::string& name, Settings& se
       return false;
     }
   }
-  if (settings.face.empty() || settings.size < 4 || settings.size > 200) {
-    error = name + ": needs a face and a size of 4 to 200 pixels";
+  if (settings.face.empty() || settings.size < 4 || settings.size > 96) {
+    error = name + ": needs a face and a size of 4 to 96 pixels";
     return false;
   }
   if (settings.outline < 0 || settings.outline > 8) {
@@ -152,13 +152,13 @@ double Over(double top, double topAlpha, double bottom, double bottomAlpha, doub
 }
 
 struct Pixel {
-  double r = 0, g = 0, b = 0, a = 0;
+  float r = 0, g = 0, b = 0, a = 0;
   void Blend(const recipe::Rgba& c, double alpha) {
     const double out = alpha + a * (1 - alpha);
-    r = Over(c.r, alpha, r, a, out);
-    g = Over(c.g, alpha, g, a, out);
-    b = Over(c.b, alpha, b, a, out);
-    a = out;
+    r = static_cast<float>(Over(c.r, alpha, r, a, out));
+    g = static_cast<float>(Over(c.g, alpha, g, a, out));
+    b = static_cast<float>(Over(c.b, alpha, b, a, out));
+    a = static_cast<float>(out);
   }
 };
 

@@ -540,7 +540,7 @@ bool RenderPicture(const std::string& recipeText, const std::string& recipeName,
     return false;
   }
   Painter painter(recipeName);
-  return painter.Run(lines, error) && painter.Save(pngPath, error);
+  return painter.Run(lines, error) && (pngPath.empty() || painter.Save(pngPath, error));
 }
 
 } // namespace picmaker

@@ -6,7 +6,8 @@
 
 namespace picmaker {
 
-// Renders the recipe text into `pngPath`. False with "file:line: reason" in `error`.
+// Renders the recipe text into `pngPath`; with an empty path it only renders. False with
+// "file:line: reason" in `error`.
 bool RenderPicture(const std::string& recipe, const std::string& recipeName, const std::string& pngPath,
                    std::string& error);
 
