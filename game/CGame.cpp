@@ -1,4 +1,5 @@
 #include "game/CGame.h"
+#include "game/TutorialOverlay.h"
 
 #include "audio/MusicInterface.h"
 #include "framework/WidgetManager.h"
@@ -106,7 +107,7 @@ std::unique_ptr<LevelTutor> MakeLevelTutor(const std::string& layoutName) {
   if (TutorMaker()) {
     return TutorMaker()(layoutName);
   }
-  return std::make_unique<LevelTutor>();
+  return std::make_unique<TutorialOverlay>(layoutName);
 }
 
 std::string LevelTestWord() {
@@ -272,6 +273,10 @@ void CGame::OpenLevelDialog(const std::string& layoutName, int dialogId) {
     dialog = new LevelDialog(*this, layoutName, dialogId, byItself && dialogId == kDialogNote);
   }
   dialog->Show(this);
+}
+
+bool CGame::IsGameStarted() const {
+  return miniGame != nullptr && miniGame->started;
 }
 
 void CGame::OnLevelDialogClosed(bool notebookOpenedByItself) {

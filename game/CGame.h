@@ -67,6 +67,8 @@ public:
   explicit CGame(const std::string& layoutName);
   ~CGame() override;
 
+  bool IsGameStarted() const override;
+
   void StartLevel(bool first);
   // Counts the level in the profile, saves it and fades to what comes next.
   void LevelComplete();

@@ -3,6 +3,7 @@
 #include "game/GameApp.h"
 #include "game/ResourceIds.h"
 #include "platform/win32/Kernel.h"
+#include "scene/ParticleManager.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjSlideBar.h"
@@ -162,7 +163,14 @@ CMapMenu::CMapMenu(const std::string& layoutName) : CBaseMenu(layoutName) {
   BuildLocations();
 }
 
-CMapMenu::~CMapMenu() = default;
+CMapMenu::~CMapMenu() {
+  gParticleManager.Clear();
+}
+
+void CMapMenu::Draw(Graphics* g) {
+  CBaseMenu::Draw(g);
+  gParticleManager.Draw(g);
+}
 
 int CMapMenu::TickColumn(int stage, int location) const {
   if (gCurrentProfile == nullptr || stage != gCurrentProfile->highestStage) {
@@ -334,6 +342,7 @@ void CMapMenu::Update() {
       arrow->PlayAnimation("arrow_pong");
     }
   }
+  gParticleManager.Update();
   CBaseMenu::Update();
   Invalidate();
 }
@@ -381,7 +390,7 @@ void CMapMenu::OnMouseDownCode(int x, int y, int clickCode) {
   if (match == names->end()) {
     return;
   }
-  gGameApp->PlaySound(SoundById(kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   PointArrowAt(static_cast<int>(match - names->begin()));
   if (clickCode == 2) {
     gGameApp->FadeToScreen(kScreenStory, kScreenMap, 0);
@@ -389,7 +398,7 @@ void CMapMenu::OnMouseDownCode(int x, int y, int clickCode) {
 }
 
 void CMapMenu::OnButtonPressed(std::string buttonName) {
-  gGameApp->PlaySound(SoundById(kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   if (buttonName == "btnLeft") {
     if (stageBar != nullptr) {
       stageBar->SelectPrevious();
@@ -421,7 +430,7 @@ void CMapMenu::OnSlideBarItem(std::string, std::string, int how) {
   if (stageProgress != nullptr && stageBar != nullptr) {
     stageProgress->SetTarget(stageBar->GetPosition());
   }
-  gGameApp->PlaySound(SoundById(kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   if (how == 2) {
     gGameApp->FadeToScreen(kScreenStory, kScreenMap, 0);
   } else if (stageBar != nullptr) {

@@ -40,6 +40,7 @@ public:
 
   void OnAttach(WidgetManager* manager) override;
   void Update() override;
+  void Draw(Graphics* g) override;
   void OnMouseMove(int x, int y) override;
   void OnMouseDownCode(int x, int y, int clickCode) override;
 

@@ -1,0 +1,256 @@
+// The eight puzzle levels of the demo data in the running game on the headless host: each test
+// enters its level, reads the dealt position from the kind, solves it with clicks and checks the
+// win and the profile's advance.
+#include "GameFixture.h"
+
+#include "game/CBaseDialog.h"
+#include "game/CFade.h"
+#include "game/CGame.h"
+#include "game/DialogIds.h"
+#include "game/minigames/PuzzleGeometry.h"
+#include "game/minigames/cObjGameMini10.h"
+#include "game/minigames/cObjGameMini11.h"
+#include "game/minigames/cObjGameMini12.h"
+#include "game/minigames/cObjGameMini5.h"
+#include "game/minigames/cObjGameMini6.h"
+#include "game/minigames/cObjGameMini7.h"
+#include "game/minigames/cObjGameMini8.h"
+#include "game/minigames/cObjGameMini9.h"
+#include "scene/GameRandom.h"
+#include "scene/PlayerProfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <queue>
+
+using namespace Kivo::Puzzles;
+
+namespace {
+
+class PuzzleLevel : public GameRun, public ::testing::WithParamInterface<std::uint32_t> {
+protected:
+  void SetUp() override {
+    GameRun::SetUp();
+    Start();
+    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
+    StepUntilIdle();
+    StepUntilLoaded();
+    AddProfile("Pia");
+    app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
+    StepUntilIdle();
+  }
+
+  template <class Kind> Kind* Enter(int stage, int levelsDone, std::uint32_t seed) {
+    gCurrentProfile->stage = stage;
+    gCurrentProfile->location = 1;
+    gCurrentProfile->levelsDone = levelsDone;
+    SeedRand(seed);
+    app->FadeToScreen(Kivo::kScreenLevel, ShownScreen(), 0);
+    StepUntilIdle();
+    EXPECT_EQ(ShownScreen(), Kivo::kScreenLevel);
+    Step();
+    if (auto* notebook = dynamic_cast<Kivo::CBaseDialog*>(app->GetDialog(Kivo::kDialogNote))) {
+      notebook->OnDialogResult("btnClose");
+      Step();
+    }
+    auto* game = dynamic_cast<Kivo::CGame*>(app->ScreenAt(Kivo::kScreenLevel));
+    EXPECT_NE(game, nullptr);
+    Kind* kind = game != nullptr ? dynamic_cast<Kind*>(game->miniGame.get()) : nullptr;
+    EXPECT_NE(kind, nullptr) << "the level hosts its kind";
+    levelsBefore = levelsDone;
+    return kind;
+  }
+
+  void ClickAt(sVector2 at, int button = 1) { Click(static_cast<int>(at.x), static_cast<int>(at.y), button); }
+
+  template <class Busy> void Wait(Busy busy, int limit = 2000) {
+    for (int i = 0; i < limit && busy(); ++i) {
+      Step();
+    }
+  }
+
+  // The win, then the profile counts the level once the win delay has run.
+  void ExpectWonAndAdvanced(cObjMiniBase* kind) {
+    Step(3);
+    ASSERT_TRUE(kind->IsWon());
+    Step(400);
+    EXPECT_EQ(gCurrentProfile->levelsDone, levelsBefore + 1);
+  }
+
+  int levelsBefore = 0;
+};
+
+std::vector<int> SolveSlides(const FifteenBoard& start) {
+  std::map<std::vector<int>, std::pair<std::vector<int>, int>> from{{start.place, {{}, -1}}};
+  std::queue<std::vector<int>> open;
+  open.push(start.place);
+  while (!open.empty()) {
+    FifteenBoard board = start;
+    board.place = open.front();
+    open.pop();
+    if (board.IsSolved()) {
+      std::vector<int> slides;
+      for (std::vector<int> at = board.place; from[at].second >= 0; at = from[at].first) {
+        slides.insert(slides.begin(), from[at].second);
+      }
+      return slides;
+    }
+    for (int k = 0; k < board.Gap(); ++k) {
+      FifteenBoard next = board;
+      if (next.Slide(k) && from.emplace(next.place, std::pair{board.place, k}).second) {
+        open.push(next.place);
+      }
+    }
+  }
+  return {-1};
+}
+
+} // namespace
+
+TEST_P(PuzzleLevel, SwapPicture) {
+  auto* kind = Enter<cObjGameMini5>(0, 0, GetParam());
+  ASSERT_NE(kind, nullptr);
+  if (kind->board.IsSolved()) {
+    ClickAt(QuadCentre(kind->quads[0]));
+    ClickAt(QuadCentre(kind->quads[1]));
+    Wait([&] { return kind->moving[0] >= 0 || kind->moving[1] >= 0; });
+  }
+  for (int k = 0; k < static_cast<int>(kind->quads.size()); ++k) {
+    if (kind->board.AtHome(k)) {
+      continue;
+    }
+    const int there = kind->board.PieceAt(k); // the piece standing on k's home
+    ClickAt(QuadCentre(kind->quads[k]));
+    ClickAt(QuadCentre(kind->quads[there]));
+    Wait([&] { return kind->moving[0] >= 0 || kind->moving[1] >= 0; });
+    ASSERT_TRUE(kind->board.AtHome(k));
+  }
+  ExpectWonAndAdvanced(kind);
+}
+
+TEST_P(PuzzleLevel, TurnPicture) {
+  auto* kind = Enter<cObjGameMini6>(0, 1, GetParam());
+  ASSERT_NE(kind, nullptr);
+  for (int k = 0; k < static_cast<int>(kind->quads.size()); ++k) {
+    for (int guard = 0; kind->board.turn[k] != 3 && guard < 4; ++guard) {
+      ClickAt(QuadCentre(kind->quads[k]));
+      Wait([&] { return kind->turning >= 0; });
+    }
+    ASSERT_EQ(kind->board.turn[k], 3);
+  }
+  ExpectWonAndAdvanced(kind);
+}
+
+TEST_P(PuzzleLevel, Fifteen) {
+  auto* kind = Enter<cObjGameMini7>(0, 2, GetParam());
+  ASSERT_NE(kind, nullptr);
+  std::vector<int> slides = SolveSlides(kind->board);
+  ASSERT_TRUE(slides.empty() || slides[0] >= 0) << "the deal is solvable";
+  if (slides.empty()) {
+    GTEST_SKIP() << "dealt solved";
+  }
+  for (int k : slides) {
+    ClickAt(QuadCentre(kind->quads[k]));
+    ASSERT_EQ(kind->moving, k);
+    Wait([&] { return kind->moving >= 0; });
+  }
+  ExpectWonAndAdvanced(kind);
+}
+
+TEST_P(PuzzleLevel, Jigsaw) {
+  auto* kind = Enter<cObjGameMini8>(0, 3, GetParam());
+  ASSERT_NE(kind, nullptr);
+  for (int guard = 0; !kind->board.loose.empty() && guard < 64; ++guard) {
+    const int k = kind->board.loose.back();
+    ClickAt(kind->board.pieces[k].centre);
+    ASSERT_EQ(kind->board.held, k);
+    while (kind->board.pieces[k].turn != 3) {
+      ClickAt(kind->board.pieces[k].centre, 2);
+      Wait([&] { return kind->glides[k].Moving(); });
+    }
+    const sVector2 home = QuadCentre(kind->board.PlaceQuad(k));
+    ClickAt({home.x - kind->board.grab.x, home.y - kind->board.grab.y});
+    ASSERT_EQ(kind->board.occupant[k], k);
+    Wait([&] { return kind->AnyGliding(); });
+  }
+  ExpectWonAndAdvanced(kind);
+}
+
+TEST_P(PuzzleLevel, Cards) {
+  auto* kind = Enter<cObjGameMini12>(1, 0, GetParam());
+  ASSERT_NE(kind, nullptr);
+  ASSERT_EQ(kind->cards.size(), 12u);
+  for (int a = 0; a < 12; ++a) {
+    for (int b = a + 1; b < 12; ++b) {
+      if (kind->cards[a].state == 0 && kind->cards[b].state == 0 && kind->deal.face[a] == kind->deal.face[b]) {
+        ClickAt(kind->cards[a].centre);
+        Wait([&] { return kind->cards[a].t != 1.0f; });
+        ClickAt(kind->cards[b].centre);
+        Wait([&] { return kind->cards[b].state != 2; });
+        break;
+      }
+    }
+  }
+  ExpectWonAndAdvanced(kind);
+}
+
+TEST_P(PuzzleLevel, Lamps) {
+  auto* kind = Enter<cObjGameMini9>(1, 1, GetParam());
+  ASSERT_NE(kind, nullptr);
+  const int n = kind->board.side;
+  // The test's own chase: every first-column pattern, then each lamp pressed below an unlit one.
+  for (unsigned m = 0; m < (1u << n); ++m) {
+    LampsBoard trial;
+    trial.Reset(n);
+    std::vector<int> presses;
+    for (int j = 0; j < n; ++j) {
+      if ((m >> j) & 1u) {
+        trial.Press(0, j), presses.push_back(j);
+      }
+    }
+    for (int i = 1; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        if (!trial.lit[trial.Index(i - 1, j)]) {
+          trial.Press(i, j), presses.push_back(i * n + j);
+        }
+      }
+    }
+    if (trial.AllLit()) {
+      for (int k : presses) {
+        ClickAt(QuadCentre(kind->quads[k]));
+      }
+      break;
+    }
+  }
+  ExpectWonAndAdvanced(kind);
+}
+
+TEST_P(PuzzleLevel, Jumper) {
+  auto* kind = Enter<cObjGameMini11>(1, 3, GetParam());
+  ASSERT_NE(kind, nullptr);
+  // Under the item that falls onto the trampoline's line first, where it will cross it.
+  for (int t = 0; t < 40000 && !kind->IsWon(); ++t) {
+    float bestSteps = 1e9f, bestX = 340;
+    for (const JumperItem& item : kind->items) {
+      if (item.state != 1) {
+        continue;
+      }
+      JumperFlight f = item.flight;
+      for (int s = 0; s < 400; ++s) {
+        f.Step();
+        if (f.velocity.y > 0 && f.centre.y >= kind->trampoline.corners[0].y + 4) {
+          if (s < bestSteps) {
+            bestSteps = static_cast<float>(s), bestX = f.centre.x;
+          }
+          break;
+        }
+      }
+    }
+    kind->OnMouseMove(static_cast<int>(bestX), 500);
+    Step();
+  }
+  ExpectWonAndAdvanced(kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PuzzleLevel, ::testing::Values(1u, 77u, 4242u));
