@@ -7,7 +7,6 @@
 #include "game/CFade.h"
 #include "game/CGame.h"
 #include "game/DialogIds.h"
-#include "game/minigames/PuzzleGeometry.h"
 #include "game/minigames/cObjGameMini10.h"
 #include "game/minigames/cObjGameMini11.h"
 #include "game/minigames/cObjGameMini12.h"
@@ -16,11 +15,14 @@
 #include "game/minigames/cObjGameMini7.h"
 #include "game/minigames/cObjGameMini8.h"
 #include "game/minigames/cObjGameMini9.h"
+#include "game/minigames/PuzzleGeometry.h"
+#include "render/DDInterface.h"
 #include "scene/GameRandom.h"
 #include "scene/PlayerProfiles.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <queue>
 
@@ -43,6 +45,7 @@ protected:
 
   template <class Kind> Kind* Enter(int stage, int levelsDone, std::uint32_t seed) {
     gCurrentProfile->stage = stage;
+    gCurrentProfile->highestStage = stage;
     gCurrentProfile->location = 1;
     gCurrentProfile->levelsDone = levelsDone;
     SeedRand(seed);
@@ -59,6 +62,9 @@ protected:
     Kind* kind = game != nullptr ? dynamic_cast<Kind*>(game->miniGame.get()) : nullptr;
     EXPECT_NE(kind, nullptr) << "the level hosts its kind";
     levelsBefore = levelsDone;
+    // The level and its kind draw through Direct3D, as a first start sets it.
+    EXPECT_TRUE(app->display->mIs3D);
+    Frame();
     return kind;
   }
 
@@ -75,7 +81,13 @@ protected:
     Step(3);
     ASSERT_TRUE(kind->IsWon());
     Step(400);
-    EXPECT_EQ(gCurrentProfile->levelsDone, levelsBefore + 1);
+    if (levelsBefore < 3) {
+      EXPECT_EQ(gCurrentProfile->levelsDone, levelsBefore + 1);
+    } else {
+      // The fourth level is the location's last: the location counts as done.
+      EXPECT_EQ(gCurrentProfile->locationDone[1], 1);
+      EXPECT_EQ(gCurrentProfile->levelsDone, 0);
+    }
   }
 
   int levelsBefore = 0;
@@ -111,6 +123,9 @@ std::vector<int> SolveSlides(const FifteenBoard& start) {
 TEST_P(PuzzleLevel, SwapPicture) {
   auto* kind = Enter<cObjGameMini5>(0, 0, GetParam());
   ASSERT_NE(kind, nullptr);
+  // The pieces are on the frame: the picture's sky, not the table around it.
+  const sVector2 sky = QuadCentre(kind->quads[1]);
+  EXPECT_NE(At(static_cast<int>(sky.x), static_cast<int>(sky.y)), At(20, 580));
   if (kind->board.IsSolved()) {
     ClickAt(QuadCentre(kind->quads[0]));
     ClickAt(QuadCentre(kind->quads[1]));
@@ -183,7 +198,8 @@ TEST_P(PuzzleLevel, Cards) {
   ASSERT_EQ(kind->cards.size(), 12u);
   for (int a = 0; a < 12; ++a) {
     for (int b = a + 1; b < 12; ++b) {
-      if (kind->cards[a].state == 0 && kind->cards[b].state == 0 && kind->deal.face[a] == kind->deal.face[b]) {
+      if (kind->cards[a].state == 0 && kind->cards[b].state == 0 &&
+          kind->deal.face[a] == kind->deal.face[b]) {
         ClickAt(kind->cards[a].centre);
         Wait([&] { return kind->cards[a].t != 1.0f; });
         ClickAt(kind->cards[b].centre);
@@ -249,6 +265,116 @@ TEST_P(PuzzleLevel, Jumper) {
     }
     kind->OnMouseMove(static_cast<int>(bestX), 500);
     Step();
+  }
+  ExpectWonAndAdvanced(kind);
+}
+
+namespace {
+
+bool CanOpen(FuseKind kind, int a, int b) {
+  std::array<bool, 4> open = FuseOpenings(kind);
+  for (int t = 0; t < 4; ++t) {
+    if (open[a] && open[b]) {
+      return true;
+    }
+    const std::array<bool, 4> old = open;
+    for (int s = 0; s < 4; ++s) {
+      open[s] = old[(s + 3) % 4];
+    }
+  }
+  return false;
+}
+
+struct FuseStep {
+  int c, r, in, out;
+};
+
+// A simple path from the bottom edge to the top of `column` whose tiles can be turned to join it.
+bool FusePath(const FuseBoard& board, int column, std::vector<FuseStep>& path) {
+  const int dx[4] = {-1, 0, 1, 0}, dy[4] = {0, -1, 0, 1};
+  std::vector<bool> used(board.tiles.size(), false);
+  std::function<bool(int, int, int)> walk = [&](int c, int r, int in) {
+    const FuseKind kind = board.tiles[board.Index(c, r)].kind;
+    used[board.Index(c, r)] = true;
+    if (r == 0 && c == column && CanOpen(kind, in, kTop)) {
+      path.push_back({c, r, in, kTop});
+      return true;
+    }
+    for (int out = 0; out < 4; ++out) {
+      const int nc = c + dx[out], nr = r + dy[out];
+      if (out == in || nc < 0 || nr < 0 || nc >= board.columns || nr >= board.rows ||
+          used[board.Index(nc, nr)] || !CanOpen(kind, in, out)) {
+        continue;
+      }
+      path.push_back({c, r, in, out});
+      if (walk(nc, nr, (out + 2) % 4)) {
+        return true;
+      }
+      path.pop_back();
+    }
+    used[board.Index(c, r)] = false;
+    return false;
+  };
+  for (int c = 0; c < board.columns; ++c) {
+    path.clear();
+    std::fill(used.begin(), used.end(), false);
+    if (walk(c, board.rows - 1, kBottom)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+TEST_P(PuzzleLevel, Connector) {
+  auto* kind = Enter<cObjGameMini10>(1, 2, GetParam());
+  ASSERT_NE(kind, nullptr);
+  ASSERT_GT(kind->board.tiles.size(), 0u);
+  auto busy = [&] {
+    if (kind->IsWon()) {
+      return false; // the level ends soon after: stop stepping here
+    }
+    for (std::size_t k = 0; k < kind->views.size(); ++k) {
+      if (!kind->board.filled[k] || kind->views[k].moving || kind->board.tiles[k].connected) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int round = 0; round < 200 && !kind->IsWon(); ++round) {
+    Wait(busy, 3000);
+    ASSERT_FALSE(busy());
+    if (kind->IsWon()) {
+      break;
+    }
+    // A column still short of lamps first; any linkable column keeps the game going.
+    std::vector<FuseStep> path;
+    bool found = false;
+    for (int pass = 0; pass < 2 && !found; ++pass) {
+      for (int c = 0; c < kind->board.columns && !found; ++c) {
+        if (pass == 1 || !kind->lamps[c].lit[2]) {
+          found = FusePath(kind->board, c, path);
+        }
+      }
+    }
+    ASSERT_TRUE(found) << "the board can always be linked, round " << round;
+    for (const FuseStep& s : path) {
+      if (kind->IsWon() || kind->board.AnyConnected()) {
+        break; // a turn linked a network already: let it burn first
+      }
+      const int k = kind->board.Index(s.c, s.r);
+      for (int clicks = 0; !(kind->board.tiles[k].open[s.in] && kind->board.tiles[k].open[s.out]); ++clicks) {
+        ASSERT_LT(clicks, 4) << "tile " << s.c << "," << s.r << " kind " << kind->board.tiles[k].kind
+                             << " in " << s.in << " out " << s.out << " burn " << kind->views[k].burnState;
+        ClickAt(QuadCentre(kind->views[k].cell));
+        Wait([&] { return !kind->IsWon() && kind->views[k].moving; });
+        if (kind->IsWon() || kind->board.AnyConnected()) {
+          break;
+        }
+      }
+    }
+    Step(2);
   }
   ExpectWonAndAdvanced(kind);
 }
