@@ -15,9 +15,11 @@
 #include "render/Graphics.h"
 #include "scene/DataArchive.h"
 #include "scene/IniReader.h"
+#include "scene/ParticleManager.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObj.h"
 #include "scene/sObjButton.h"
+#include "scene/sObjEff.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjText.h"
 #include "scene/TextTable.h"
@@ -198,6 +200,7 @@ CGame::~CGame() {
     miniGame->started = false;
     miniGame.reset();
   }
+  gParticleManager.Clear();
   tutor.reset();
   messageImage.reset();
   winDelay.Clear();
@@ -288,6 +291,7 @@ void CGame::OnLevelDialogClosed(bool notebookOpenedByItself) {
 
 void CGame::Update() {
   CBaseMenu::Update();
+  gParticleManager.Update();
   if (tutor != nullptr) {
     tutor->Update();
   }
@@ -456,6 +460,7 @@ void CGame::Draw(Graphics* g) {
     g->End3DTransforms();
     g->SetImageTinting(false);
   }
+  gParticleManager.Draw(g);
   if (tutor != nullptr) {
     tutor->Draw(g);
   }
@@ -592,6 +597,15 @@ void CGame::OnButtonPressed(std::string buttonName) {
       hintRecharge.remaining = hintRecharge.total;
       if (hintBar != nullptr) {
         hintBar->SetVisible(true);
+      }
+      sObj* effect = code == 3 || code == 4   ? hintClosedEffect
+                     : code == 1 || code == 2 ? hintEffect
+                                              : nullptr;
+      if (auto* particles = dynamic_cast<sObjEff*>(effect); particles != nullptr) {
+        particles->StartAt(first);
+        if (code == 2 || code == 4) {
+          particles->StartAt(second);
+        }
       }
     }
     if (hintButton != nullptr) {

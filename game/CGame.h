@@ -63,6 +63,8 @@ public:
   // Set when the level cannot be played; the screen then leaves for the map once the fader rests.
   bool unplayable = false;
   bool leaving = false;
+  // A level counts once: a second completion during the fade away would skip the next level.
+  bool completed = false;
 
   explicit CGame(const std::string& layoutName);
   ~CGame() override;

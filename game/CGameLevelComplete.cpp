@@ -76,9 +76,10 @@ int NextScreen(PlayerProfile& profile) {
 } // namespace
 
 void CGame::LevelComplete() {
-  if (gCurrentProfile == nullptr || gGameApp == nullptr) {
+  if (gCurrentProfile == nullptr || gGameApp == nullptr || completed) {
     return;
   }
+  completed = true;
   const int next = NextScreen(*gCurrentProfile);
   SaveProfiles();
   gGameApp->FadeToScreen(next, kScreenLevel, 0);

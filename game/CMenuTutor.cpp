@@ -20,6 +20,7 @@ CMenuTutor* CMenuTutor::current = nullptr;
 namespace {
 
 constexpr const char* kArrowNames[3] = {"tutArrow", "tutArrow1", "tutArrow2"};
+constexpr int kLinesPerStep = 10000;
 
 AnimationRecord MakeFade(const char* name, float from, float to) {
   AnimationRecord record;
@@ -198,6 +199,10 @@ const ScriptCommand kTutorCommands[] = {
 
 } // namespace
 
+const ScriptCommand* CMenuTutor::Commands() {
+  return kTutorCommands;
+}
+
 std::string CMenuTutor::ScriptPath(int stage, int location, int level) {
   char path[96];
   std::snprintf(path, sizeof path, "data\\tutorial\\tut_%d_%d_%d.txt", stage, location, level);
@@ -291,7 +296,14 @@ void CMenuTutor::RunScript() {
   }
   gameStepHeld = false;
   const int count = static_cast<int>(script.lines.size());
+  // A "goto" back to a label without a wait between would run for ever.
+  int budget = kLinesPerStep;
   while (script.current >= 0 && script.current < count) {
+    if (--budget < 0) {
+      OutputDebugStringA(("Tutorial: " + script.path + " runs on without waiting; it is ended\n").c_str());
+      script.current = count;
+      break;
+    }
     const std::string command = RunScriptLine(script.lines[static_cast<std::size_t>(script.current)], script);
     ++script.current;
     if (command == "wait_event_ani_end" || command == "wait_event_time" ||

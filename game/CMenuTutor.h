@@ -60,6 +60,7 @@ public:
 
   // The path of the tutorial script of a level, numbered from 1.
   static std::string ScriptPath(int stage, int location, int level);
+  static const ScriptCommand* Commands();
   // The running tutorial that the script commands act on; null when none.
   static CMenuTutor* current;
 

@@ -1,5 +1,6 @@
 #include "game/GameGlobals.h"
 
+#include "platform/win32/Kernel.h"
 #include "scene/IniReader.h"
 
 #include <cstdio>
@@ -64,6 +65,28 @@ std::vector<MapStage> ReadMapStages(const char* file) {
     }
     if (result == kIniNoSection || result == kIniNoFile) {
       break;
+    }
+    // The list ends at its first gap; a location written after it would silently vanish.
+    const int gap = static_cast<int>(stage.locations.size());
+    for (int i = gap + 1; i <= gap + 10; ++i) {
+      char key[32];
+      std::snprintf(key, sizeof key, "loc%d", i);
+      char value[64] = {};
+      if (ReadIniString(file, section, key, value, sizeof value) == kIniFound) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "%s: [%s] has no loc%d; loc%d and the locations after it are not read\n", file, section,
+                      gap, i);
+        OutputDebugStringA(line);
+        break;
+      }
+    }
+    if (stage.locations.size() > kMapLocationsPerStage) {
+      char line[160];
+      std::snprintf(line, sizeof line, "%s: [%s] has more than %d locations; the rest are not read\n", file,
+                    section, static_cast<int>(kMapLocationsPerStage));
+      OutputDebugStringA(line);
+      stage.locations.resize(kMapLocationsPerStage);
     }
     int final = 0;
     ReadIniInt(file, section, "final", final); // false when read; otherwise final stays 0

@@ -6,6 +6,7 @@
 #include "scene/sMatrix4.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ class sObjMain;
 namespace Kivo {
 class GameApp;
 }
+
+// A profile has ten location-done flags, so a stage holds at most ten locations.
+inline constexpr std::size_t kMapLocationsPerStage = 10;
 
 struct MapStage {
   std::vector<std::string> locations; // "secret" marks a secret location

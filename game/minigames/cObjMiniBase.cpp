@@ -3,7 +3,6 @@
 #include "game/GameApp.h"
 #include "game/sListener.h"
 #include "render/Graphics.h"
-#include "render/MemoryImage.h"
 #include "scene/sObj.h"
 
 #include <cmath>

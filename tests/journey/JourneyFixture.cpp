@@ -12,12 +12,12 @@
 
 namespace {
 
-// Two clickable places; "card0" is what a tutorial may frame.
+// Two clickable places; "card0" is what a tutorial may frame. The kind is the end-to-end test's.
 const char* const kTestLevel = R"(
 layout Level_1_1_1
 object Level_1_1_1 object
-  quad 0 0 800 0 800 600 0 600
-  prop type_game test
+  quad 0 0 680 0 680 600 0 600
+  prop type_game journey_kind
   object card0 object
     quad 100 300 200 300 200 400 100 400
   end

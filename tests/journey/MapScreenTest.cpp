@@ -4,11 +4,15 @@
 
 #include "game/CMapMenu.h"
 #include "platform/win32/kernel/DebugOutput.h"
+
 #include "scene/DataArchive.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObjSlideBar.h"
 #include "scene/sObjSprite.h"
 #include "scene/sObjText.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -173,4 +177,24 @@ TEST_F(MapScreen, AProfileOutsideTheMapIsBroughtInside) {
   EXPECT_NE(capture.Text().find("outside the map"), std::string::npos) << capture.Text();
   map->SelectStage(5);
   EXPECT_EQ(gCurrentProfile->stage, 1);
+}
+
+TEST(MapDescription, AGapEndsTheLocationListWithADebugLineAndAStageHoldsTenAtMost) {
+  const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "gaps.ini";
+  {
+    std::ofstream out(file);
+    out << "[stage0]\nloc0=forest\nloc1=lake\nloc3=mill\nfinal=0\n[stage1]\n";
+    for (int i = 0; i < 12; ++i) {
+      out << "loc" << i << "=place" << i << "\n";
+    }
+    out << "final=1\n";
+  }
+  KivoDebugOutput::Capture capture;
+  const std::vector<MapStage> stages = ReadMapStages(file.string().c_str());
+  ASSERT_EQ(stages.size(), 2u);
+  EXPECT_EQ(stages[0].locations, (std::vector<std::string>{"forest", "lake"}));
+  EXPECT_NE(capture.Text().find("[stage0] has no loc2; loc3"), std::string::npos) << capture.Text();
+  EXPECT_EQ(stages[1].locations.size(), 10u);
+  EXPECT_TRUE(stages[1].final);
+  EXPECT_NE(capture.Text().find("[stage1] has more than 10 locations"), std::string::npos) << capture.Text();
 }

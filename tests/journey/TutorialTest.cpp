@@ -200,3 +200,13 @@ TEST_F(Tutorial, NoScriptMeansNoTutorialAndDamagedLinesAreReported) {
   last.OnLevelEvent("found");
   EXPECT_TRUE(last.finished) << "an unknown label changes nothing, and the script has ended";
 }
+
+TEST_F(Tutorial, AScriptThatJumpsBackWithoutWaitingIsEnded) {
+  KivoDebugOutput::Capture capture;
+  Kivo::CMenuTutor& t = Run("again:\n"
+                            "show(\"tut_1\", 400, 140)\n"
+                            "goto(\"again\")\n");
+  EXPECT_TRUE(t.finished);
+  EXPECT_NE(capture.Text().find("runs on without waiting"), std::string::npos) << capture.Text();
+  EXPECT_TRUE(t.FilterMouseDown(400, 300, kLeft));
+}

@@ -265,6 +265,9 @@ TEST_F(Level, TheTestWordSwitchesTheTestModeAndItsKeyCompletesTheLevel) {
   EXPECT_EQ(gCurrentProfile->levelsDone, 1);
   EXPECT_EQ(app->fader->targetScreen, Kivo::kScreenStory) << "the story scene of the next level";
   EXPECT_EQ(Saved().levelsDone, 1) << "the advance is saved at once";
+  Type("e");
+  Step();
+  EXPECT_EQ(gCurrentProfile->levelsDone, 1) << "a level counts once";
 }
 
 TEST_F(Level, TheTestWordComesFromTheSettings) {
@@ -318,6 +321,8 @@ TEST_F(Level, WinningTheLastLevelOfALocationShowsTheMessageAndOpensTheNextLocati
 }
 
 TEST_F(Level, FinishingTheFinalStageLeadsToTheWinScreen) {
+  // The final stage of one location, whatever the demo map holds.
+  gMapStages = {{{"forest", "lake", "mill", "garden"}, false}, {{"tower"}, true}};
   gCurrentProfile->highestStage = 1;
   Enter(1, 0, 0);
   Click(kTargetX, kTargetY);
@@ -342,7 +347,7 @@ TEST_F(Level, AnUnknownKindIsReportedAndThePlayerLeavesTheLevel) {
   Step();
   StepUntilIdle();
   EXPECT_EQ(app->ScreenAt(Kivo::kScreenLevel), nullptr);
-  EXPECT_EQ(ShownScreen(), Kivo::kScreenMainMenu) << "the map, or the menu while there is none";
+  EXPECT_EQ(ShownScreen(), Kivo::kScreenMap);
 }
 
 TEST_F(Level, AProfileOutsideTheMapStartsNoLevel) {
@@ -407,6 +412,7 @@ TEST_F(Level, CompletionPicksTheNextPlace) {
     for (std::size_t i = 0; i < c.doneBefore.size(); ++i) {
       p.locationDone[i] = c.doneBefore[i];
     }
+    Game()->completed = false;
     Game()->LevelComplete();
     EXPECT_EQ(app->fader->targetScreen, c.screen) << c.what;
     EXPECT_EQ(p.stage, c.stageAfter) << c.what;
