@@ -4,6 +4,7 @@
 #include "game/GameGlobals.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
+#include "scene/sObjEff.h"
 #include "scene/sObjSprite.h"
 
 #include <algorithm>
@@ -49,6 +50,12 @@ void EndLevelDraw(Kivo::Graphics* g) {
 void PlayGameSound(int slot) {
   if (gGameApp != nullptr) {
     gGameApp->PlaySound(slot);
+  }
+}
+
+void StartEffectAt(sObj* effect, sVector2 point) {
+  if (auto* particles = dynamic_cast<sObjEff*>(effect)) {
+    particles->StartAt(point);
   }
 }
 

@@ -11,6 +11,8 @@ namespace Kivo::Puzzles {
 void BeginLevelDraw(cObjMiniBase& game, Kivo::Graphics* g);
 void EndLevelDraw(Kivo::Graphics* g);
 void PlayGameSound(int slot);
+// Starts the effect object at the point; nothing when it is missing or no effect.
+void StartEffectAt(sObj* effect, sVector2 point);
 const sObj* LevelRoot(const cObjMiniBase& game);
 
 struct CutPicture {

@@ -29,6 +29,8 @@ int ClampSide(const std::string& text) {
 
 void cObjGameMini10::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
+  killEffect = FindObject("effKillEl");
+  lampEffect = FindObject("effLampOn");
   const sObj* root = LevelRoot(*this);
   board = {};
   views.clear();
@@ -244,6 +246,7 @@ void cObjGameMini10::Update(int updateCount) {
           --view.counter;
           view.burnState = 0;
         } else {
+          StartEffectAt(killEffect, QuadCentre(view.cell));
           view.counter = 30;
           view.burnState = 2;
         }
@@ -252,9 +255,10 @@ void cObjGameMini10::Update(int updateCount) {
       } else {
         const int c = k / board.rows, r = k % board.rows;
         if (r == 0 && board.tiles[k].open[kTop]) {
-          for (bool& lamp : lamps[c].lit) {
-            if (!lamp) {
-              lamp = true;
+          for (int l = 0; l < 3; ++l) {
+            if (!lamps[c].lit[l]) {
+              lamps[c].lit[l] = true;
+              StartEffectAt(lampEffect, QuadCentre(lamps[c].quads[l]));
               break;
             }
           }

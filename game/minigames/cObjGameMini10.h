@@ -31,6 +31,8 @@ public:
   Kivo::Image* tileImages[4] = {};
   Kivo::Image* lampImage = nullptr;
   float cellSize = 0.0f;
+  sObj* killEffect = nullptr; // "effKillEl"
+  sObj* lampEffect = nullptr; // "effLampOn"
 
   void Load(Scene* level, Scene* hud) override;
   void Update(int updateCount) override;

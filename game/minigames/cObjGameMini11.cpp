@@ -75,6 +75,7 @@ void cObjGameMini11::Load(Scene* level, Scene* hud) {
   ReadFloat(root, "_iLeftX", leftX);
   ReadFloat(root, "_iRightY", rightY);
   ReadFloat(root, "_iRightX", rightX);
+  savedEffect = level != nullptr ? ::FindObject(*level, "effElElapsed") : nullptr;
   trampolineImage = GetResImage("jumper");
   springImage = GetResImage("spring");
   char key[16];
@@ -168,6 +169,9 @@ void cObjGameMini11::Update(int updateCount) {
     item.Rotate(-0.04f);
     item.flight.velocity.x += item.flight.acceleration.x;
     item.flight.velocity.y += item.flight.acceleration.y;
+    if (trailDue && trail != nullptr) {
+      StartEffectAt(trail, item.flight.centre);
+    }
     const sVector2 c = item.flight.centre;
     if (IsPointInQuad(trampoline, c.x, c.y)) {
       compression += 10;
@@ -187,6 +191,7 @@ void cObjGameMini11::Update(int updateCount) {
       } else {
         item.state = 2;
         item.visible = false;
+        StartEffectAt(savedEffect, c);
         PlayGameSound(SOUND_GOOD_OBJECT);
       }
       continue;

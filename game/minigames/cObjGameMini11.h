@@ -39,6 +39,7 @@ public:
   float springHalf = 0.0f;
   float itemW = 0.0f, itemH = 0.0f;
   int trailCounter = 0;
+  sObj* savedEffect = nullptr; // "effElElapsed"
 
   void Load(Scene* level, Scene* hud) override;
   void Update(int updateCount) override;

@@ -16,6 +16,7 @@ MiniGameRegistration registration("pict_move", [] { return std::make_unique<cObj
 
 void cObjGameMini5::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
+  onPlace = FindObject("effOnPlace");
   const int n = PictureSideFromText(GetProperty(LevelRoot(*this), "_iNumQuad").c_str());
   quads.clear();
   glides.clear();
@@ -78,7 +79,8 @@ void cObjGameMini5::Update(int updateCount) {
       glides[k].Step(quads[k]);
       continue;
     }
-    if (board.AtHome(k)) {
+    if (board.AtHome(k) && onPlace != nullptr) {
+      StartEffectAt(onPlace, QuadCentre(quads[k]));
       PlayGameSound(SOUND_GOOD_OBJECT);
     }
     k = -1;

@@ -14,6 +14,7 @@ public:
   std::vector<Kivo::Puzzles::Glide> glides;
   int selected = -1;
   int moving[2] = {-1, -1};
+  sObj* onPlace = nullptr; // "effOnPlace"
 
   void Load(Scene* level, Scene* hud) override;
   void Update(int updateCount) override;

@@ -2,6 +2,7 @@
 
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/minigames/PictureBoards.h"
+#include "game/minigames/PuzzleGeometry.h"
 #include "game/ResourceIds.h"
 #include "render/Graphics.h"
 #include "scene/sObj.h"
@@ -16,6 +17,7 @@ MiniGameRegistration registration("pict_puzzle", [] { return std::make_unique<cO
 
 void cObjGameMini8::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
+  onPlace = FindObject("effOnPlace");
   const int n = PictureSideFromText(GetProperty(LevelRoot(*this), "_iNumQuad").c_str());
   shown.clear();
   glides.clear();
@@ -90,7 +92,8 @@ void cObjGameMini8::Update(int updateCount) {
       continue;
     }
     glides[k].Step(shown[k]);
-    if (!glides[k].Moving() && board.IsFixed(static_cast<int>(k))) {
+    if (!glides[k].Moving() && board.IsFixed(static_cast<int>(k)) && onPlace != nullptr) {
+      StartEffectAt(onPlace, QuadCentre(shown[k]));
       PlayGameSound(SOUND_GOOD_OBJECT);
     }
   }

@@ -13,6 +13,7 @@ public:
   std::vector<sQuad> shown; // where each piece is drawn; glides towards the board's quad
   std::vector<Kivo::Puzzles::Glide> glides;
   sVector2 pointer{};
+  sObj* onPlace = nullptr; // "effOnPlace"
 
   void Load(Scene* level, Scene* hud) override;
   void Update(int updateCount) override;

@@ -6,6 +6,7 @@
 #include "render/Graphics.h"
 #include "render/Image.h"
 #include "scene/DataArchive.h"
+#include "scene/sObjEff.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjSprite.h"
 
@@ -36,6 +37,14 @@ void cObjGameMini9::Load(Scene* level, Scene* hud) {
     if (sprite != nullptr) {
       sprite->celRow = 2;
     }
+  }
+  finishEffects.clear();
+  for (int k = 1;; ++k) {
+    const std::string name = GetProperty(root, "_sEffDo_" + std::to_string(k));
+    if (name.empty()) {
+      break;
+    }
+    finishEffects.push_back(FindObject(name));
   }
   const int n = LampSideFromText(GetProperty(root, "_iNumQuad").c_str());
   const float beginX = KeyOr(root, "_iBeginX", 100), beginY = KeyOr(root, "_iBeginY", 100);
@@ -85,6 +94,11 @@ void cObjGameMini9::FinishPuzzle() {
   for (sObjSprite* sprite : {left, right}) {
     if (sprite != nullptr) {
       sprite->celRow = 1;
+    }
+  }
+  for (sObj* effect : finishEffects) {
+    if (auto* particles = dynamic_cast<sObjEff*>(effect)) {
+      particles->Start();
     }
   }
 }

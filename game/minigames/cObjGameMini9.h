@@ -19,6 +19,7 @@ public:
   sObjSprite* left = nullptr;
   sObjSprite* right = nullptr;
   bool done = false;
+  std::vector<sObj*> finishEffects; // "_sEffDo_1", "_sEffDo_2", ... up to the first empty key
 
   void Load(Scene* level, Scene* hud) override;
   void Update(int updateCount) override;
