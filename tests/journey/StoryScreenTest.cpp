@@ -173,10 +173,10 @@ TEST_F(StoryScreen, WithoutAScriptTheLevelStartsAndWithoutALevelTheMenuReturns) 
   ToLevel();
   EXPECT_EQ(ShownScreen(), Kivo::kScreenLevel);
 
-  // The second place of the first stage has no level in this archive.
+  // The fourth place of the first stage has no level in the demo data.
   app->FadeToScreen(Kivo::kScreenMap, Kivo::kScreenLevel, 0);
   StepUntilIdle();
-  gCurrentProfile->location = 1;
+  gCurrentProfile->location = 3;
   KivoDebugOutput::Capture capture;
   app->FadeToScreen(Kivo::kScreenStory, Kivo::kScreenMap, 0);
   ToLevel();
