@@ -178,7 +178,7 @@ TEST_F(BuiltData, SettingsAndMapDescribeTheDemo) {
     }
   }
   EXPECT_EQ(locations[0], 4);
-  EXPECT_EQ(locations[1], 2); // the tower and a secret place
+  EXPECT_EQ(locations[1], 3); // the tower, a secret place and the vault
   EXPECT_EQ(ReadIniString(map, "stage1", "loc1", value, sizeof value), 0);
   EXPECT_STREQ(value, "secret");
   int final = -1;

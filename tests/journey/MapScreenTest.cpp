@@ -48,11 +48,12 @@ TEST_F(MapScreen, ANewPlayerSeesTheFirstStageWithTheArrowOnItsFirstPlace) {
   }
   EXPECT_EQ(map->stageBar->selected, 0);
 
-  ASSERT_EQ(map->views.size(), 5u) << "forest, lake, mill, garden and tower; the secret place has none";
+  ASSERT_EQ(map->views.size(), 6u) << "forest, lake, mill, garden, tower and vault; the secret place has none";
   for (const Kivo::MapLocationView& view : map->views) {
-    EXPECT_EQ(view.shown, view.name != "tower") << view.name;
+    const bool firstStage = view.name != "tower" && view.name != "vault";
+    EXPECT_EQ(view.shown, firstStage) << view.name;
     EXPECT_FALSE(view.arrowAnchor->visible) << view.name;
-    if (view.name != "tower") {
+    if (firstStage) {
       EXPECT_EQ(view.tick->celColumn, 1) << view.name;
     }
   }

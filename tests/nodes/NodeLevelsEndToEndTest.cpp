@@ -129,8 +129,9 @@ protected:
     EXPECT_EQ(saved.levelsDone, gCurrentProfile->levelsDone);
     EXPECT_EQ(saved.locationDone[kLocation], gCurrentProfile->locationDone[kLocation]);
     StepUntilIdle();
-    // Another screen, or the level screen of the next level.
-    if (ShownScreen() == Kivo::kScreenLevel) {
+    // Another screen, or the level screen of the next level of this location (after the last one
+    // a secret place that follows at once may show its own first level).
+    if (ShownScreen() == Kivo::kScreenLevel && HasScene(next)) {
       const Kivo::CBaseMenu* shown = app->ScreenAt(Kivo::kScreenLevel);
       ASSERT_FALSE(shown->scene.empty());
       EXPECT_EQ(shown->scene.front()->name, next) << "the won level hands over";

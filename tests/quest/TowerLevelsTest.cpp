@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kTowerStage = 1;
-constexpr int kTowerLocation = 3;
+constexpr int kTowerLocation = 2;
 
 class Tower : public GameRun {
 protected:
@@ -37,7 +37,7 @@ protected:
     StepUntilIdle();
     ASSERT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
     ASSERT_TRUE(app->IsHardware3DOn()) << "a first start draws the levels through Direct3D";
-    // The tower's levels lie in the second stage's fourth location, whatever the map names there.
+    // The tower's levels lie in the second stage's third location, whatever the map names there.
     if (gMapStages.size() < 2) {
       gMapStages.resize(2);
     }
