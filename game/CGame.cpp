@@ -14,9 +14,11 @@
 #include "render/Graphics.h"
 #include "scene/DataArchive.h"
 #include "scene/IniReader.h"
+#include "scene/ParticleManager.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObj.h"
 #include "scene/sObjButton.h"
+#include "scene/sObjEff.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjText.h"
 #include "scene/TextTable.h"
@@ -197,6 +199,7 @@ CGame::~CGame() {
     miniGame->started = false;
     miniGame.reset();
   }
+  gParticleManager.Clear();
   tutor.reset();
   messageImage.reset();
   winDelay.Clear();
@@ -284,6 +287,7 @@ void CGame::OnLevelDialogClosed(bool notebookOpenedByItself) {
 
 void CGame::Update() {
   CBaseMenu::Update();
+  gParticleManager.Update();
   if (tutor != nullptr) {
     tutor->Update();
   }
@@ -452,6 +456,7 @@ void CGame::Draw(Graphics* g) {
     g->End3DTransforms();
     g->SetImageTinting(false);
   }
+  gParticleManager.Draw(g);
   if (tutor != nullptr) {
     tutor->Draw(g);
   }
@@ -588,6 +593,15 @@ void CGame::OnButtonPressed(std::string buttonName) {
       hintRecharge.remaining = hintRecharge.total;
       if (hintBar != nullptr) {
         hintBar->SetVisible(true);
+      }
+      sObj* effect = code == 3 || code == 4   ? hintClosedEffect
+                     : code == 1 || code == 2 ? hintEffect
+                                              : nullptr;
+      if (auto* particles = dynamic_cast<sObjEff*>(effect); particles != nullptr) {
+        particles->StartAt(first);
+        if (code == 2 || code == 4) {
+          particles->StartAt(second);
+        }
       }
     }
     if (hintButton != nullptr) {

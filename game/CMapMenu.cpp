@@ -381,7 +381,7 @@ void CMapMenu::OnMouseDownCode(int x, int y, int clickCode) {
   if (match == names->end()) {
     return;
   }
-  gGameApp->PlaySound(SoundById(kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   PointArrowAt(static_cast<int>(match - names->begin()));
   if (clickCode == 2) {
     gGameApp->FadeToScreen(kScreenStory, kScreenMap, 0);
@@ -389,7 +389,7 @@ void CMapMenu::OnMouseDownCode(int x, int y, int clickCode) {
 }
 
 void CMapMenu::OnButtonPressed(std::string buttonName) {
-  gGameApp->PlaySound(SoundById(kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   if (buttonName == "btnLeft") {
     if (stageBar != nullptr) {
       stageBar->SelectPrevious();
@@ -421,7 +421,7 @@ void CMapMenu::OnSlideBarItem(std::string, std::string, int how) {
   if (stageProgress != nullptr && stageBar != nullptr) {
     stageProgress->SetTarget(stageBar->GetPosition());
   }
-  gGameApp->PlaySound(SoundById(kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   if (how == 2) {
     gGameApp->FadeToScreen(kScreenStory, kScreenMap, 0);
   } else if (stageBar != nullptr) {

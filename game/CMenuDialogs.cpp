@@ -215,7 +215,7 @@ void CMenuDialogs::OnButtonPressed(std::string buttonName) {
   if (buttonName != "btnNextMenu") {
     return;
   }
-  gGameApp->PlaySound(SoundById(kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   HandOver();
 }
 

@@ -383,7 +383,7 @@ void CMenuTutor::OnLevelEvent(const std::string& eventName) {
 }
 
 void CMenuTutor::Skip() {
-  gGameApp->PlaySound(SoundById(kSoundBtnClk));
+  gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
   finished = true;
   script.current = static_cast<int>(script.lines.size());
   for (sObj* object :
@@ -407,7 +407,7 @@ void CMenuTutor::OnButtonPressed(std::string buttonName) {
   if (buttonName == "btnNextMenu") {
     Skip();
   } else if (waitingButton && buttonName == awaitedName) {
-    gGameApp->PlaySound(SoundById(kSoundBtnClk));
+    gGameApp->PlaySound(SoundById(ResId::SOUND_BTN_CLK));
     waitingButton = false;
     RunScript();
   }

@@ -3,7 +3,6 @@
 #include "game/GameApp.h"
 #include "game/sListener.h"
 #include "render/Graphics.h"
-#include "render/MemoryImage.h"
 #include "scene/sObj.h"
 
 #include <cmath>
@@ -193,24 +192,6 @@ void cObjMiniBase::DrawObjects(Kivo::Graphics* g) {
   for (sObj* object : *hudScene) {
     object->Draw(g);
   }
-}
-
-bool HitTestImage(Kivo::Image* image, sVector2 point) {
-  auto* pixels = dynamic_cast<Kivo::MemoryImage*>(image);
-  if (pixels == nullptr || point.x < 0.0f || point.y < 0.0f) {
-    return false;
-  }
-  const int width = pixels->GetWidth();
-  if (point.x >= static_cast<float>(width) || point.y >= static_cast<float>(pixels->GetHeight())) {
-    return false;
-  }
-  const std::uint32_t* bits = pixels->GetBits();
-  if (bits == nullptr) {
-    return false;
-  }
-  const std::size_t index =
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(point.y) + static_cast<std::size_t>(point.x);
-  return (bits[index] >> 24) != 0;
 }
 
 void SetQuadFromGrid(int column, int row, float cellSize, sQuad& quad, sVector2 origin) {

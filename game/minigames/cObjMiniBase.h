@@ -5,6 +5,7 @@
 
 #include "scene/AnimationRecord.h"
 #include "scene/CountdownTimer.h"
+#include "scene/HitTestImage.h"
 #include "scene/Scene.h"
 #include "scene/sQuad.h"
 #include "scene/sVector2.h"
@@ -81,8 +82,6 @@ public:
   sObj* FindObject(const std::string& name) const;
 };
 
-// Whether the point, in the image's pixels, lies on a pixel that is not fully transparent.
-bool HitTestImage(Kivo::Image* image, sVector2 point);
 void SetQuadFromGrid(int column, int row, float cellSize, sQuad& quad, sVector2 origin);
 // 0 a quarter turn, 1 a half, 2 three quarters; other codes leave the quad as it is.
 sQuad& RotateQuadCorners(sQuad& quad, int code);

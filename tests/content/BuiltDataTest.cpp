@@ -178,7 +178,7 @@ TEST_F(BuiltData, SettingsAndMapDescribeTheDemo) {
     }
   }
   EXPECT_EQ(locations[0], 4);
-  EXPECT_EQ(locations[1], 1);
+  EXPECT_EQ(locations[1], 2); // the tower and its secret place
   int final = -1;
   EXPECT_FALSE(ReadIniInt(map, "stage0", "final", final));
   EXPECT_EQ(final, 0);

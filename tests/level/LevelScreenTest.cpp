@@ -318,6 +318,8 @@ TEST_F(Level, WinningTheLastLevelOfALocationShowsTheMessageAndOpensTheNextLocati
 }
 
 TEST_F(Level, FinishingTheFinalStageLeadsToTheWinScreen) {
+  // The final stage of one location, whatever the demo map holds.
+  gMapStages = {{{"forest", "lake", "mill", "garden"}, false}, {{"tower"}, true}};
   gCurrentProfile->highestStage = 1;
   Enter(1, 0, 0);
   Click(kTargetX, kTargetY);
@@ -342,7 +344,7 @@ TEST_F(Level, AnUnknownKindIsReportedAndThePlayerLeavesTheLevel) {
   Step();
   StepUntilIdle();
   EXPECT_EQ(app->ScreenAt(Kivo::kScreenLevel), nullptr);
-  EXPECT_EQ(ShownScreen(), Kivo::kScreenMainMenu) << "the map, or the menu while there is none";
+  EXPECT_EQ(ShownScreen(), Kivo::kScreenMap);
 }
 
 TEST_F(Level, AProfileOutsideTheMapStartsNoLevel) {
