@@ -8,9 +8,10 @@ namespace Kivo {
 namespace {
 
 const bool registered = [] {
-  CGame::RegisterDialog("dlgNoteBook", [](CGame& level, const std::string& layoutName, int id) -> CBaseDialog* {
-    return new CDialogNote(layoutName, id, &level);
-  });
+  CGame::RegisterDialog("dlgNoteBook",
+                        [](CGame& level, const std::string& layoutName, int id) -> CBaseDialog* {
+                          return new CDialogNote(layoutName, id, &level);
+                        });
   const auto menu = [](CGame& level, const std::string& layoutName, int id) -> CBaseDialog* {
     return new CDialogGameMenu(layoutName, id, &level);
   };

@@ -8,6 +8,7 @@
 #include "game/CDialogNote.h"
 #include "game/CGame.h"
 #include "game/DialogIds.h"
+#include "game/GameGlobals.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "platform/win32/User.h"
 #include "scene/DataArchive.h"
@@ -50,7 +51,7 @@ constexpr int kFade = 60;
 std::string Text(const char* format, int a, int b, int c = 0) {
   char key[48];
   std::snprintf(key, sizeof key, format, a, b, c);
-  return Kivo::GetText(key);
+  return GetText(key);
 }
 
 class LevelDialogs : public GameRun {
@@ -78,6 +79,8 @@ protected:
 
   // Into the profile's level, up to the notebook that opens by itself.
   void Open(int stage, int location, int levelsDone) {
+    // A map of the test levels' places, whatever the demo map holds.
+    gMapStages = {{{"forest", "lake"}, false}};
     gCurrentProfile->stage = stage;
     gCurrentProfile->location = location;
     gCurrentProfile->levelsDone = levelsDone;
@@ -103,7 +106,9 @@ protected:
   }
 
   Kivo::CGame* Game() const { return dynamic_cast<Kivo::CGame*>(app->ScreenAt(Kivo::kScreenLevel)); }
-  Kivo::CDialogNote* Note() const { return dynamic_cast<Kivo::CDialogNote*>(app->GetDialog(Kivo::kDialogNote)); }
+  Kivo::CDialogNote* Note() const {
+    return dynamic_cast<Kivo::CDialogNote*>(app->GetDialog(Kivo::kDialogNote));
+  }
   Kivo::CDialogGameMenu* Menu() const {
     return dynamic_cast<Kivo::CDialogGameMenu*>(app->GetDialog(Kivo::kDialogGameMenu));
   }
@@ -203,7 +208,7 @@ TEST_F(LevelDialogs, TheMenuHoldsTheLevelAndResumesIt) {
     Step(100);
     EXPECT_EQ(level->miniGame->timeLimit.remaining, remaining) << "the clock stands while the menu is open";
     if (c.escape) {
-      Key(Kivo::VK_ESCAPE);
+      Key(VK_ESCAPE);
       Step(kFade);
     } else {
       Press(kMenuResume);
@@ -275,7 +280,7 @@ TEST_F(LevelDialogs, LeavingTheLevelAsksFirstAndYesGoesToTheMainMenuWithTheMenu)
 
   Press(kMenuLeave);
   ASSERT_NE(app->GetDialog(Kivo::kDialogGameExit), nullptr);
-  Press(kYes, 0);
+  Press(kYes); // the question fades out before the game leaves
   StepUntilIdle();
   Step(kFade);
   EXPECT_EQ(app->GetDialog(Kivo::kDialogGameExit), nullptr);
@@ -314,7 +319,7 @@ TEST_F(LevelDialogs, TheDefeatMenuLeavesForTheMainMenuThroughTheQuestion) {
   Lose();
   Press(kDefeatLeave);
   ASSERT_NE(app->GetDialog(Kivo::kDialogGameExit), nullptr);
-  Press(kYes, 0);
+  Press(kYes); // the question fades out before the game leaves
   StepUntilIdle();
   Step(kFade);
   EXPECT_EQ(Menu(), nullptr);
