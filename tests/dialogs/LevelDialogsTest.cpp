@@ -6,6 +6,7 @@
 #include "game/CBaseDialog.h"
 #include "game/CDialogGameMenu.h"
 #include "game/CDialogNote.h"
+#include "game/CFade.h"
 #include "game/CGame.h"
 #include "game/DialogIds.h"
 #include "game/GameGlobals.h"
@@ -334,4 +335,32 @@ TEST_F(LevelDialogs, OnlyTheFirstPressCountsOnceTheMenuFadesOut) {
   StepUntilIdle();
   Step(kFade);
   EXPECT_EQ(ShownScreen(), Kivo::kScreenMap);
+}
+
+TEST_F(LevelDialogs, PlayWithAGameInProgressAsksWhetherToContinueTheLevelOrGoToTheMap) {
+  constexpr Point kMainStart{400, 278};
+  struct Case {
+    const char* how;
+    Point button;
+    int screen;
+  } cases[] = {{"yes: the story of the level", kYes, Kivo::kScreenStory},
+               {"no: the map", kNo, Kivo::kScreenMap}};
+  gMapStages = {{{"forest", "lake"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    if (ShownScreen() != Kivo::kScreenMainMenu) {
+      app->FadeToScreen(Kivo::kScreenMainMenu, ShownScreen(), 0);
+      StepUntilIdle();
+    }
+    gCurrentProfile->stage = 0;
+    gCurrentProfile->location = 0;
+    gCurrentProfile->levelsDone = 1;
+    Press(kMainStart);
+    ASSERT_NE(app->GetDialog(Kivo::kDialogContinue), nullptr);
+    Press(c.button);
+    EXPECT_EQ(app->GetDialog(Kivo::kDialogContinue), nullptr);
+    EXPECT_EQ(app->fader->targetScreen, c.screen);
+    StepUntilIdle();
+    EXPECT_EQ(app->ScreenAt(Kivo::kScreenMainMenu), nullptr) << "the main menu is discarded";
+  }
 }
