@@ -31,7 +31,7 @@ std::string Key(const char* format, int a, int b, int c) {
 CDialogNote::CDialogNote(const std::string& layoutName, DialogId id, CGame* levelScreen, Widget* parentWidget)
     : CBaseDialog(layoutName, id, parentWidget), level(levelScreen) {
   for (int i = 0; i < kLines; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "txtPurpose%d", i + 1);
     purposes[i] = dynamic_cast<sObjText*>(FindObject(scene, name));
   }
@@ -54,7 +54,7 @@ void CDialogNote::FillPage() {
   const int location = gCurrentProfile->location + 1;
   const int done = gCurrentProfile->levelsDone;
   for (int i = 0; i < kLines; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "sprChk%d", i + 1);
     if (auto* tick = dynamic_cast<sObjSprite*>(FindObject(scene, name)); tick != nullptr) {
       if (i <= done) {

@@ -135,7 +135,7 @@ TEST_F(LevelDialogs, TheNotebookOfTheThirdLevelTicksTheTwoDoneAndMarksTheOneBein
   const int ticks[4] = {2, 2, 1, 0}; // cel column, 0 hidden
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "sprChk%d", i + 1);
     auto* tick = dynamic_cast<sObjSprite*>(FindObject(note->scene, name));
     ASSERT_NE(tick, nullptr);
