@@ -267,11 +267,12 @@ void CGame::OnAttach(WidgetManager* manager) {
 
 void CGame::OpenLevelDialog(const std::string& layoutName, int dialogId) {
   const bool byItself = playState == kNotebookPending;
-  playState = kDialogOpen;
   CBaseDialog* dialog = nullptr;
+  // The notebook's constructor reads the play state before it is set.
   if (auto maker = DialogMakers().find(layoutName); maker != DialogMakers().end() && maker->second) {
     dialog = maker->second(*this, layoutName, dialogId);
   }
+  playState = kDialogOpen;
   if (dialog == nullptr) {
     dialog = new LevelDialog(*this, layoutName, dialogId, byItself && dialogId == kDialogNote);
   }
