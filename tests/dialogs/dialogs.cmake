@@ -3,6 +3,8 @@
 target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/GameFixture.cpp)
 target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game)
 file(GLOB dialogs_demo_scenes CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/scenes/*.scene)
+# The demo's own levels make way for the test levels of the same places.
+list(FILTER dialogs_demo_scenes EXCLUDE REGEX "/(levels[^/]*|puzzles|tower)\\.scene$")
 list(SORT dialogs_demo_scenes)
 set(dialogs_archive ${CMAKE_CURRENT_BINARY_DIR}/dialogs_data/data.dtm)
 add_custom_command(OUTPUT ${dialogs_archive}

@@ -4,7 +4,7 @@ target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/GameFixture.cp
 target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game)
 file(GLOB level_demo_scenes CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/scenes/*.scene)
 # The demo's own levels would clash with the test levels of the same places.
-list(FILTER level_demo_scenes EXCLUDE REGEX "/(levels[^/]*|puzzles|tower)\.scene$")
+list(FILTER level_demo_scenes EXCLUDE REGEX "/(levels[^/]*|puzzles|tower)\\.scene$")
 list(SORT level_demo_scenes)
 set(level_archive ${CMAKE_CURRENT_BINARY_DIR}/level_data/data.dtm)
 add_custom_command(OUTPUT ${level_archive}
