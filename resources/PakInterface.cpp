@@ -12,6 +12,18 @@
 #include <vector>
 
 namespace {
+std::atomic<std::uint8_t> gPakScrambleByte{kPakScrambleValue};
+} // namespace
+
+std::uint8_t GetPakScrambleByte() {
+  return gPakScrambleByte.load();
+}
+
+void SetPakScrambleByte(std::uint8_t value) {
+  gPakScrambleByte.store(value);
+}
+
+namespace {
 
 // Constant-initialised, so interfaces built by static constructors of any file find it ready.
 std::atomic<PakInterface*> gRegisteredInterface{nullptr};
@@ -47,8 +59,9 @@ public:
       return false;
     }
     auto* target = static_cast<std::uint8_t*>(out);
+    const std::uint8_t scramble = GetPakScrambleByte();
     for (std::size_t i = 0; i < count; ++i) {
-      target[i] = mData[mOffset + i] ^ kPakScrambleValue;
+      target[i] = mData[mOffset + i] ^ scramble;
     }
     mOffset += count;
     return true;
@@ -258,8 +271,9 @@ std::size_t PakInterface::Read(void* buffer, std::size_t elementSize, std::size_
   const std::size_t bytes = count > available / elementSize ? available : elementSize * count;
   const std::uint8_t* source = entry.pak->view + entry.start + file->position;
   auto* target = static_cast<std::uint8_t*>(buffer);
+  const std::uint8_t scramble = GetPakScrambleByte();
   for (std::size_t i = 0; i < bytes; ++i) {
-    target[i] = source[i] ^ kPakScrambleValue;
+    target[i] = source[i] ^ scramble;
   }
   file->position += static_cast<int>(bytes);
   file->charReadCount = 0;
@@ -284,7 +298,7 @@ int PakInterface::GetChar(PakFile* file) {
     reads[static_cast<std::size_t>(file->charReadCount++)] = {start, reachedEnd};
   };
   while (file->position < entry.size) {
-    const std::uint8_t c = entry.pak->view[entry.start + file->position++] ^ kPakScrambleValue;
+    const std::uint8_t c = entry.pak->view[entry.start + file->position++] ^ GetPakScrambleByte();
     if (c != '\r') {
       remember(false);
       return c;
@@ -339,7 +353,7 @@ char* PakInterface::GetLine(char* buffer, int length, PakFile* file) {
   const PakEntry& entry = *file->entry;
   int stored = 0;
   while (stored < length - 1 && file->position < entry.size) {
-    const char c = static_cast<char>(entry.pak->view[entry.start + file->position++] ^ kPakScrambleValue);
+    const char c = static_cast<char>(entry.pak->view[entry.start + file->position++] ^ GetPakScrambleByte());
     if (c == '\r') {
       continue;
     }

@@ -12,6 +12,11 @@
 #include <map>
 #include <string>
 
+// The byte every stored byte of a pack is XORed with; by default kPakScrambleValue. Packs made with
+// another value mount only after it is set here.
+std::uint8_t GetPakScrambleByte();
+void SetPakScrambleByte(std::uint8_t value);
+
 struct MountedPak {
   HANDLE file = INVALID_HANDLE_VALUE;
   HANDLE mapping = nullptr;

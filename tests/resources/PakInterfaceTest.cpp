@@ -42,6 +42,22 @@ std::string AllBytes() {
 
 using PakMount = PakFolderTest;
 
+TEST_F(PakMount, APackMadeWithAnotherScrambleByteMountsOnlyOnceThatByteIsSet) {
+  WriteBytes("other.pak", Scramble(PlainPak({{"readme.txt", "hello"}}), 0x3C));
+  ASSERT_EQ(GetPakScrambleByte(), kPakScrambleValue);
+  {
+    PakInterface pak;
+    EXPECT_FALSE(pak.MountPak("other.pak")) << "the default byte reads a damaged table";
+  }
+  SetPakScrambleByte(0x3C);
+  {
+    PakInterface pak;
+    EXPECT_TRUE(pak.MountPak("other.pak"));
+    EXPECT_EQ(OpenAndRead(pak, "readme.txt"), "hello");
+  }
+  SetPakScrambleByte(kPakScrambleValue);
+}
+
 TEST_F(PakMount, EntriesAreFoundInAnyCaseWithEitherSeparatorAndOnlyForReadModes) {
   WritePak("test.pak", {{"Data\\Images\\Back.png", "back picture"}, {"readme.txt", "hello"}, {"empty", ""}});
   PakInterface pak;

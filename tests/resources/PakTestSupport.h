@@ -46,9 +46,9 @@ inline std::string PlainPak(const std::vector<PakRecord>& records, std::uint32_t
   return out;
 }
 
-inline std::string Scramble(std::string bytes) {
+inline std::string Scramble(std::string bytes, std::uint8_t value = kPakScrambleValue) {
   for (char& c : bytes) {
-    c = static_cast<char>(static_cast<std::uint8_t>(c) ^ kPakScrambleValue);
+    c = static_cast<char>(static_cast<std::uint8_t>(c) ^ value);
   }
   return bytes;
 }
