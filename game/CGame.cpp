@@ -1,5 +1,7 @@
 #include "game/CGame.h"
+
 #include "game/TutorialOverlay.h"
+#include "scene/DataFormat.h"
 
 #include "audio/MusicInterface.h"
 #include "framework/WidgetManager.h"
@@ -177,7 +179,8 @@ CGame::CGame(const std::string& layoutName) : CBaseMenu(layoutName) {
   itemsBar = dynamic_cast<sObjProgress*>(FindObject(hud, "progressBarItems"));
   itemsText = dynamic_cast<sObjText*>(FindObject(hud, "txtItems"));
   if (itemsText != nullptr) {
-    itemsFormat = itemsText->text.substr(0, 31);
+    // The mini-games fill this text from the data with one int.
+    itemsFormat = OneIntegerFormat(itemsText->text.substr(0, 31));
   }
   if (gGameApp != nullptr && gGameApp->display != nullptr) {
     messageImage = std::make_unique<DDImage>(gGameApp->display);

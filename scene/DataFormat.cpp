@@ -50,3 +50,17 @@ std::string FormatDataText(const std::string& format, const std::vector<int>& va
 #pragma GCC diagnostic pop
   return std::string(buffer.data());
 }
+
+std::string OneIntegerFormat(const std::string& format) {
+  if (CountIntegerConversions(format) == 1) {
+    return format;
+  }
+  std::string literal;
+  for (const char c : format) {
+    literal += c;
+    if (c == '%') {
+      literal += '%';
+    }
+  }
+  return literal;
+}

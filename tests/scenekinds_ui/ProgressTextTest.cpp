@@ -289,5 +289,10 @@ TEST(DataFormat, UsesOnlyFormatsWithExactlyTheExpectedIntegerConversions) {
     EXPECT_EQ(FormatDataText(c.format, c.values, c.bound), c.shown) << c.format;
   }
   EXPECT_EQ(CountIntegerConversions("%d:%02d %%"), 2);
+  // A counter text the mini-games fill with one int: anything else is shown as it stands.
+  EXPECT_EQ(OneIntegerFormat("Items: %d"), "Items: %d");
+  EXPECT_EQ(OneIntegerFormat("%s%n"), "%%s%%n");
+  EXPECT_EQ(OneIntegerFormat("%d of %d"), "%%d of %%d");
+  EXPECT_EQ(OneIntegerFormat("50%"), "50%%");
   EXPECT_EQ(CountIntegerConversions("%"), -1);
 }
