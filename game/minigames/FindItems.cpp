@@ -8,6 +8,7 @@
 #include "scene/sObjSound.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -148,4 +149,31 @@ void ReadLevelFloat(const Scene* level, const char* key, float& value) {
   int number = static_cast<int>(value);
   ReadLevelInt(level, key, number);
   value = static_cast<float>(number);
+}
+
+bool FlyTowards(sObjGameSprite* item, sVector2 target, sObj* trail) {
+  SpinQuad(item);
+  const sVector2 v{target.x - item->center.x, target.y - item->center.y};
+  if (Length(v) < 5.0f) {
+    return true;
+  }
+  const sVector2 step = WithLength(v, 5.0f);
+  MoveQuad(item->quad, step);
+  item->center.x += step.x;
+  item->center.y += step.y;
+  StartEffectAt(trail, item->center);
+  return false;
+}
+
+float ItemsInStateText(const std::vector<sObjGameSprite*>& items, int state, const char* format,
+                       std::string& text) {
+  int arrived = 0;
+  for (const sObjGameSprite* item : items) {
+    arrived += item->gameState == state ? 1 : 0;
+  }
+  const int count = static_cast<int>(items.size());
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, format, count - arrived);
+  text = buffer;
+  return count == 0 ? 0.0f : static_cast<float>(arrived) / static_cast<float>(count);
 }

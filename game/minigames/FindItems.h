@@ -7,6 +7,7 @@
 #include "scene/sQuad.h"
 #include "scene/sVector2.h"
 
+#include <string>
 #include <vector>
 
 namespace Kivo {
@@ -44,6 +45,13 @@ void PlaySoundObject(sObj* object);
 // library has none.
 struct AnimationRecord;
 AnimationRecord* PrepareFindedAnimation(sObj* beginSound);
+
+// One 5-pixel step of an item spinning towards the point, leaving the trail effect; true (and no
+// step) once the item is nearer than a step.
+bool FlyTowards(sObjGameSprite* item, sVector2 target, sObj* trail);
+// The counter text of the items not yet in the given state, and the part of them that is.
+float ItemsInStateText(const std::vector<sObjGameSprite*>& items, int state, const char* format,
+                       std::string& text);
 
 // The game sprites of the level from the last to the first.
 std::vector<sObjGameSprite*> GameSpritesReversed(const Scene& scene);

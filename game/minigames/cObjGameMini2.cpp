@@ -168,22 +168,15 @@ void cObjGameMini2::Update(int updateCount) {
 }
 
 void cObjGameMini2::FlyToFinal(sObjGameSprite* item) {
-  SpinQuad(item);
-  const sVector2 v{finalPoint.x - item->center.x, finalPoint.y - item->center.y};
-  if (Length(v) < 5.0f) {
-    item->gameState = 3;
-    PlaySoundObject(collectedSound);
-    StartEffectAt(placeEffect, item->center);
-    if (!won && AllFound()) {
-      won = true;
-    }
+  if (!FlyTowards(item, finalPoint, trail)) {
     return;
   }
-  const sVector2 step = WithLength(v, 5.0f);
-  MoveQuad(item->quad, step);
-  item->center.x += step.x;
-  item->center.y += step.y;
-  StartEffectAt(trail, item->center);
+  item->gameState = 3;
+  PlaySoundObject(collectedSound);
+  StartEffectAt(placeEffect, item->center);
+  if (!won && AllFound()) {
+    won = true;
+  }
 }
 
 bool cObjGameMini2::AllFound() const {
@@ -196,15 +189,7 @@ bool cObjGameMini2::AllFound() const {
 }
 
 float cObjGameMini2::GetItemsText(const char* format, std::string& text) {
-  int arrived = 0;
-  for (const sObjGameSprite* item : differences) {
-    arrived += item->gameState == 3 ? 1 : 0;
-  }
-  const int count = static_cast<int>(differences.size());
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, count - arrived);
-  text = buffer;
-  return count == 0 ? 0.0f : static_cast<float>(arrived) / static_cast<float>(count);
+  return ItemsInStateText(differences, 3, format, text);
 }
 
 std::uint8_t cObjGameMini2::GetHintPos(sVector2& first, sVector2& second) {

@@ -70,22 +70,15 @@ void cObjGameMini3::Update(int updateCount) {
 }
 
 void cObjGameMini3::FlyToFinal(sObjGameSprite* item) {
-  SpinQuad(item);
-  const sVector2 v{finalPoint.x - item->center.x, finalPoint.y - item->center.y};
-  if (Length(v) < 5.0f) {
-    item->gameState = 2;
-    StartEffectAt(placeEffect, item->center);
-    PlaySoundObject(collectedSound);
-    if (!won && AllPlaced()) {
-      won = true;
-    }
+  if (!FlyTowards(item, finalPoint, trail)) {
     return;
   }
-  const sVector2 step = WithLength(v, 5.0f);
-  MoveQuad(item->quad, step);
-  item->center.x += step.x;
-  item->center.y += step.y;
-  StartEffectAt(trail, item->center);
+  item->gameState = 2;
+  StartEffectAt(placeEffect, item->center);
+  PlaySoundObject(collectedSound);
+  if (!won && AllPlaced()) {
+    won = true;
+  }
 }
 
 bool cObjGameMini3::AllPlaced() const {
@@ -98,15 +91,7 @@ bool cObjGameMini3::AllPlaced() const {
 }
 
 float cObjGameMini3::GetItemsText(const char* format, std::string& text) {
-  int arrived = 0;
-  for (const sObjGameSprite* item : items) {
-    arrived += item->gameState == 2 ? 1 : 0;
-  }
-  const int count = static_cast<int>(items.size());
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, count - arrived);
-  text = buffer;
-  return count == 0 ? 0.0f : static_cast<float>(arrived) / static_cast<float>(count);
+  return ItemsInStateText(items, 2, format, text);
 }
 
 std::uint8_t cObjGameMini3::GetHintPos(sVector2& first, sVector2& second) {
