@@ -252,27 +252,19 @@ void BassMusicInterface::FadeSongOut(int songId, bool stopSong, double speed) {
 void BassMusicInterface::FadeAllOut(bool stopSong, double speed) {
   std::lock_guard lock(mMutex);
   for (auto& [id, song] : mMusicMap) {
-    song.mVolumeAdd = -speed;
-    song.mStopOnFade = stopSong;
+    song.FadeOut(stopSong, speed);
   }
 }
 
 void BassMusicInterface::UpdateFades() {
   std::lock_guard lock(mMutex);
   for (auto& [id, song] : mMusicMap) {
-    if (song.mVolumeAdd == 0.0) {
+    const SongFade::Step step = song.Advance();
+    if (step == SongFade::Step::Resting) {
       continue;
     }
-    song.mVolume += song.mVolumeAdd;
-    if (song.mVolume > song.mVolumeCap) {
-      song.mVolume = song.mVolumeCap;
-      song.mVolumeAdd = 0.0;
-    } else if (song.mVolume < 0.0) {
-      song.mVolume = 0.0;
-      song.mVolumeAdd = 0.0;
-      if (song.mStopOnFade) {
-        gBass->BASS_ChannelStop(song.Channel());
-      }
+    if (step == SongFade::Step::FadedOut && song.mStopOnFade) {
+      gBass->BASS_ChannelStop(song.Channel());
     }
     SetChannelVolume(song.Channel(), song.mVolume);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/MusicInterface.h"
+#include "audio/SongFade.h"
 #include "platform/win32/Windows.h"
 
 #include <map>
@@ -10,13 +11,9 @@
 
 namespace Kivo {
 
-struct BassSongInfo {
+struct BassSongInfo : SongFade {
   DWORD mHMusic = 0;
   DWORD mHStream = 0;
-  double mVolume = 0.0;
-  double mVolumeAdd = 0.0; // per update; 0 = no fade
-  double mVolumeCap = 1.0;
-  bool mStopOnFade = false;
 
   DWORD Channel() const { return mHMusic != 0 ? mHMusic : mHStream; }
 };

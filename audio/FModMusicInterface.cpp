@@ -287,34 +287,25 @@ void FModMusicInterface::FadeSongOut(int songId, bool stopSong, double speed) {
   if (song == nullptr) {
     return;
   }
-  song->mStopOnFade = stopSong;
-  song->mVolumeAdd = -speed;
+  song->FadeOut(stopSong, speed);
 }
 
 void FModMusicInterface::FadeAllOut(bool stopSong, double speed) {
   std::lock_guard lock(mMutex);
   for (auto& [id, song] : mMusicMap) {
-    song.mVolumeAdd = -speed;
-    song.mStopOnFade = stopSong;
+    song.FadeOut(stopSong, speed);
   }
 }
 
 void FModMusicInterface::UpdateFades() {
   std::lock_guard lock(mMutex);
   for (auto& [id, song] : mMusicMap) {
-    if (song.mVolumeAdd == 0.0) {
+    const SongFade::Step step = song.Advance();
+    if (step == SongFade::Step::Resting) {
       continue;
     }
-    song.mVolume += song.mVolumeAdd;
-    if (song.mVolume > song.mVolumeCap) {
-      song.mVolume = song.mVolumeCap;
-      song.mVolumeAdd = 0.0;
-    } else if (song.mVolume < 0.0) {
-      song.mVolume = 0.0;
-      song.mVolumeAdd = 0.0;
-      if (song.mStopOnFade) {
-        StopChannel(id, song);
-      }
+    if (step == SongFade::Step::FadedOut && song.mStopOnFade) {
+      StopChannel(id, song);
     }
     ApplyVolume(id, song);
   }

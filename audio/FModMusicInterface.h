@@ -4,6 +4,7 @@
 #pragma once
 
 #include "audio/MusicInterface.h"
+#include "audio/SongFade.h"
 #include "platform/music/Fmod.h"
 
 #include <map>
@@ -12,13 +13,9 @@
 
 namespace Kivo {
 
-struct FModSongInfo {
+struct FModSongInfo : SongFade {
   FSOUND_SAMPLE* mHSample = nullptr;
   FMUSIC_MODULE* mHMusic = nullptr;
-  double mVolume = 0.0;
-  double mVolumeAdd = 0.0; // per update; 0 = no fade
-  double mVolumeCap = 1.0;
-  bool mStopOnFade = false;
   bool mRepeats = false; // a sample song's loop flag
 };
 

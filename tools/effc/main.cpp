@@ -3,11 +3,9 @@
 //   effc compile -o data/effect/sparks.eff sparks.effect
 //   effc dump data/effect/sparks.eff [-o sparks.effect]
 #include "tools/effc/EffectSource.h"
+#include "tools/recipe/RecipeText.h"
 
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace {
 
@@ -15,35 +13,6 @@ int Usage() {
   std::cerr << "usage: effc compile -o EFFECT DESCRIPTION\n"
                "       effc dump EFFECT [-o DESCRIPTION]\n";
   return 2;
-}
-
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
-}
-
-// Through a temporary file, so that a failed write leaves the old output as it was.
-bool WriteFile(const std::string& path, const void* data, std::size_t size) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  return !error;
 }
 
 } // namespace
@@ -63,7 +32,7 @@ int main(int argc, char** argv) {
     return Usage();
   }
   std::string input;
-  if (!ReadFile(rest[0], input)) {
+  if (!recipe::ReadTextFile(rest[0], input)) {
     std::cerr << rest[0] << ": cannot be read\n";
     return 1;
   }
@@ -77,7 +46,7 @@ int main(int argc, char** argv) {
       std::cerr << "effc: " << output << " not written\n";
       return 1;
     }
-    if (!WriteFile(output, bytes.data(), bytes.size())) {
+    if (!recipe::WriteFileAtomically(output, bytes.data(), bytes.size())) {
       std::cerr << output << ": cannot be written\n";
       return 1;
     }
@@ -94,7 +63,7 @@ int main(int argc, char** argv) {
       std::cout << text;
       return std::cout ? 0 : 1;
     }
-    if (!WriteFile(output, text.data(), text.size())) {
+    if (!recipe::WriteFileAtomically(output, text.data(), text.size())) {
       std::cerr << output << ": cannot be written\n";
       return 1;
     }

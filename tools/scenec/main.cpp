@@ -2,14 +2,12 @@
 //
 //   scenec compile -o data/data.dtm menus.scene levels.scene ...
 //   scenec dump data/data.dtm [-o archive.scene] [--codepage 1251]
+#include "tools/recipe/RecipeText.h"
 #include "tools/scenec/SceneDescription.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace {
 
@@ -19,41 +17,12 @@ int Usage() {
   return 2;
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
-}
-
-// Through a temporary file, so that a failed write leaves the old output as it was.
-bool WriteFile(const std::string& path, const void* data, std::size_t size) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  return !error;
-}
-
 int Compile(const std::string& output, const std::vector<std::string>& inputs) {
   scenec::SceneDescription description;
   std::vector<std::string> errors;
   for (const std::string& input : inputs) {
     std::string text;
-    if (!ReadFile(input, text)) {
+    if (!recipe::ReadTextFile(input, text)) {
       errors.push_back(input + ": cannot be read");
       continue;
     }
@@ -70,7 +39,7 @@ int Compile(const std::string& output, const std::vector<std::string>& inputs) {
     std::cerr << "scenec: " << output << " not written\n";
     return 1;
   }
-  if (!WriteFile(output, bytes.data(), bytes.size())) {
+  if (!recipe::WriteFileAtomically(output, bytes.data(), bytes.size())) {
     std::cerr << output << ": cannot be written\n";
     return 1;
   }
@@ -79,7 +48,7 @@ int Compile(const std::string& output, const std::vector<std::string>& inputs) {
 
 int Dump(const std::string& input, const std::string& output, unsigned codePage) {
   std::string bytes;
-  if (!ReadFile(input, bytes)) {
+  if (!recipe::ReadTextFile(input, bytes)) {
     std::cerr << input << ": cannot be read\n";
     return 1;
   }
@@ -94,7 +63,7 @@ int Dump(const std::string& input, const std::string& output, unsigned codePage)
     std::cout << text;
     return std::cout ? 0 : 1;
   }
-  if (!WriteFile(output, text.data(), text.size())) {
+  if (!recipe::WriteFileAtomically(output, text.data(), text.size())) {
     std::cerr << output << ": cannot be written\n";
     return 1;
   }

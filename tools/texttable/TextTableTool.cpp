@@ -1,15 +1,14 @@
 // kivo_texttable [--code-page N] SOURCE OUTPUT: writes the game's UTF-16 text table OUTPUT from
 // the UTF-8 SOURCE (code page 1251 unless told otherwise). Nothing is written when the source has
 // a problem; each one is printed as SOURCE:LINE: reason.
+#include "tools/recipe/RecipeText.h"
 #include "tools/texttable/TextTableSource.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -42,12 +41,11 @@ int main(int argc, char** argv) {
   const std::string sourcePath = argv[argument];
   const std::filesystem::path outputPath = argv[argument + 1];
 
-  std::ifstream in(sourcePath, std::ios::binary);
-  if (!in) {
+  std::string source;
+  if (!recipe::ReadTextFile(sourcePath, source)) {
     std::cerr << sourcePath << ": cannot be read\n";
     return 1;
   }
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
   std::string table;
   std::vector<TextTableProblem> problems;
@@ -58,24 +56,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Written beside the output and renamed over it, so a failed run never leaves half a table.
-  std::filesystem::path temporary = outputPath;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(table.data(), static_cast<std::streamsize>(table.size()));
-    out.close();
-    if (!out) {
-      std::cerr << outputPath.string() << ": cannot be written\n";
-      std::filesystem::remove(temporary);
-      return 1;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, outputPath, error);
-  if (error) {
-    std::cerr << outputPath.string() << ": cannot be written (" << error.message() << ")\n";
-    std::filesystem::remove(temporary);
+  if (!recipe::WriteFileAtomically(outputPath.string(), table.data(), table.size())) {
+    std::cerr << outputPath.string() << ": cannot be written\n";
     return 1;
   }
   return 0;
