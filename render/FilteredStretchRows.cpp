@@ -39,6 +39,18 @@ inline void GrowColumn(const std::uint32_t* row, const GrowTable& table, std::si
   }
 }
 
+void BlendTwoRowsPlain(const std::uint16_t* h0, std::uint32_t w0, const std::uint16_t* h1, std::uint32_t w1,
+                       std::uint32_t* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t sum[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t at = static_cast<std::size_t>(i) * 4 + k;
+      sum[k] = h0[at] * w0 + h1[at] * w1;
+    }
+    out[i] = FilteredOver(sum, out[i]);
+  }
+}
+
 void SumContributionsPlain(const SourcePixels& in, std::size_t rowStart,
                            const std::vector<Contribution>& across, std::uint16_t* sums) {
   for (std::size_t i = 0; i < across.size();) {
@@ -131,11 +143,26 @@ void AddWeightedRowPlain(const std::uint16_t* row, std::uint32_t weight, std::ui
   AddWeightedRowPlain(row + i, weight, sums + i, count - i, first);
 }
 
+// Four pixels' blend from their source channels s and the target's channels d << 8, 16 bits each:
+// FilteredOver's arithmetic, exactly. A clear pixel (t = 0) comes out unchanged from it;
+// (t * s) >> 8 is the high half of s * (t << 8), (d * keep) >> 8 that of (d << 8) * keep, and x / 255
+// is (x * 0x8081) >> 23 for 16-bit x. The colour sums cannot pass 255, so they need no saturation.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BlendFourAvx2(__m256i s, __m256i d8) {
+  const __m256i c255 = _mm256_set1_epi16(255);
+  const __m256i t = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m256i colour =
+      _mm256_add_epi16(_mm256_mulhi_epu16(s, _mm256_slli_epi16(t, 8)),
+                       _mm256_mulhi_epu16(d8, _mm256_sub_epi16(_mm256_set1_epi16(256), t)));
+  // In the alpha word: da + (255 - da) * t / 255.
+  const __m256i da = _mm256_srli_epi16(d8, 8);
+  const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi16(c255, da), t);
+  const __m256i alpha = _mm256_add_epi16(
+      da, _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7));
+  return _mm256_blend_epi16(colour, alpha, 0x88);
+}
+
 // Eight destination pixels over the target from their source channels (p0 pixels 0-3, p1 pixels
-// 4-7; 16 bits each, at most 255): FilteredOver's arithmetic, exactly. A clear pixel (t = 0)
-// comes out unchanged from it; (t * s) >> 8 is the high half of s * (t << 8), (d * keep) >> 8 that
-// of (d << 8) * keep; x / 255 is (x * 0x8081) >> 23 for 16-bit x. The colour sums cannot pass 255,
-// so they need no saturation.
+// 4-7; 16 bits each, at most 255).
 [[gnu::target("avx2"), gnu::always_inline]] inline void BlendEightAvx2(__m256i p0, __m256i p1,
                                                                        std::uint32_t* out) {
   const __m256i alphaWords = _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
@@ -154,39 +181,29 @@ void AddWeightedRowPlain(const std::uint16_t* row, std::uint32_t weight, std::ui
                                                 _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
     return;
   }
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i w256 = _mm256_set1_epi16(256);
-  const __m256i divide255 = _mm256_set1_epi16(static_cast<short>(0x8081));
   // Pixels 0-1 and 4-5 in the low lane, 2-3 and 6-7 in the high one: unpacking gives d << 8 in order.
   const __m256i d = _mm256_permute4x64_epi64(_mm256_loadu_si256(target), 0xD8);
-  const __m256i src[2] = {p0, p1};
-  const __m256i dst[2] = {_mm256_unpacklo_epi8(zero, d), _mm256_unpackhi_epi8(zero, d)};
-  __m256i result[2];
-  for (int k = 0; k < 2; ++k) {
-    const __m256i t = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src[k], 0xFF), 0xFF);
-    const __m256i colour = _mm256_add_epi16(_mm256_mulhi_epu16(src[k], _mm256_slli_epi16(t, 8)),
-                                            _mm256_mulhi_epu16(dst[k], _mm256_sub_epi16(w256, t)));
-    // In the alpha word: da + (255 - da) * t / 255.
-    const __m256i da = _mm256_srli_epi16(dst[k], 8);
-    const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi16(c255, da), t);
-    const __m256i alpha = _mm256_add_epi16(da, _mm256_srli_epi16(_mm256_mulhi_epu16(x, divide255), 7));
-    result[k] = _mm256_blend_epi16(colour, alpha, 0x88);
-  }
-  _mm256_storeu_si256(target, _mm256_permute4x64_epi64(_mm256_packus_epi16(result[0], result[1]), 0xD8));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = BlendFourAvx2(p0, _mm256_unpacklo_epi8(zero, d));
+  const __m256i high = BlendFourAvx2(p1, _mm256_unpackhi_epi8(zero, d));
+  _mm256_storeu_si256(target, _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+}
+
+// Four pixels' channels from their 32-bit sums; packing leaves pixels 0, 2 | 1, 3, which the
+// permute puts in order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SumsFourAvx2(const std::uint32_t* sums) {
+  const __m256i c255 = _mm256_set1_epi32(255);
+  const __m256i* at = reinterpret_cast<const __m256i*>(sums);
+  const __m256i a = _mm256_min_epu32(_mm256_srli_epi32(_mm256_loadu_si256(at), 16), c255);
+  const __m256i b = _mm256_min_epu32(_mm256_srli_epi32(_mm256_loadu_si256(at + 1), 16), c255);
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
 }
 
 [[gnu::target("avx2")]] void BlendSumsAvx2(const std::uint32_t* sums, std::uint32_t* out, int count) {
-  const __m256i c255 = _mm256_set1_epi32(255);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    __m256i v[4];
-    for (int k = 0; k < 4; ++k) {
-      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + (i + 2 * k) * 4));
-      v[k] = _mm256_min_epu32(_mm256_srli_epi32(s, 16), c255);
-    }
-    // Packing leaves pixels 0, 2 | 1, 3: the permute puts them in order.
-    BlendEightAvx2(_mm256_permute4x64_epi64(_mm256_packus_epi32(v[0], v[1]), 0xD8),
-                   _mm256_permute4x64_epi64(_mm256_packus_epi32(v[2], v[3]), 0xD8), out + i);
+    const std::uint32_t* at = sums + static_cast<std::size_t>(i) * 4;
+    BlendEightAvx2(SumsFourAvx2(at), SumsFourAvx2(at + 16), out + i);
   }
   for (; i < count; ++i) {
     out[i] = FilteredOver(sums + static_cast<std::size_t>(i) * 4, out[i]);
@@ -228,8 +245,10 @@ std::vector<Contribution> Resample(int sourceLength, int destLength, double scal
     }
   }
   // Sums are exact, so their order is free: by slot, each slot's shares together.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Contribution& a, const Contribution& b) { return a.slot < b.slot; });
+  auto bySlot = [](const Contribution& a, const Contribution& b) { return a.slot < b.slot; };
+  if (!std::is_sorted(out.begin(), out.end(), bySlot)) {
+    std::stable_sort(out.begin(), out.end(), bySlot);
+  }
   return out;
 }
 
@@ -351,38 +370,35 @@ void BlendSums(StretchSimd simd, const std::uint32_t* sums, std::uint32_t* out, 
   }
 }
 
-// The sums down in 32 bits from pairs of 16-bit sums: madd takes them signed, so each is taken
-// less 32768 and 32768 times the weights is added back. They cannot pass 255 << 16.
+// Four pixels' sums down in 32 bits from pairs of 16-bit sums, shifted down to 16 bits: madd takes
+// them signed, so each is taken less 32768 and 32768 times the weights is added back. Pixels 0 and
+// 2 come from the low words, 1 and 3 from the high ones; packing puts them in order. The sums cannot
+// pass 255 << 16.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
+DownFourAvx2(const std::uint16_t* h0, const std::uint16_t* h1, __m256i weights, __m256i offset) {
+  const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+  const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0)), flip);
+  const __m256i b = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1)), flip);
+  const __m256i even = _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights), offset), 16);
+  const __m256i odd = _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights), offset), 16);
+  return _mm256_packus_epi32(even, odd);
+}
+
 [[gnu::target("avx2")]] void BlendTwoRowsAvx2(const std::uint16_t* h0, std::uint32_t w0,
                                               const std::uint16_t* h1, std::uint32_t w1, std::uint32_t* out,
                                               int count) {
-  const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
   const __m256i weights = _mm256_set1_epi32(static_cast<int>(w0 | w1 << 16));
   const __m256i offset = _mm256_set1_epi32(static_cast<int>(32768 * (w0 + w1)));
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    __m256i p[2];
-    for (int half = 0; half < 2; ++half) {
-      const std::size_t at = static_cast<std::size_t>(i + 4 * half) * 4;
-      const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + at)), flip);
-      const __m256i b = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + at)), flip);
-      // Pixels 0 and 2 from the low words, 1 and 3 from the high ones; packing puts them in order.
-      const __m256i even = _mm256_srli_epi32(
-          _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights), offset), 16);
-      const __m256i odd = _mm256_srli_epi32(
-          _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights), offset), 16);
-      p[half] = _mm256_packus_epi32(even, odd);
-    }
-    BlendEightAvx2(p[0], p[1], out + i);
+    const std::size_t at = static_cast<std::size_t>(i) * 4;
+    BlendEightAvx2(DownFourAvx2(h0 + at, h1 + at, weights, offset),
+                   DownFourAvx2(h0 + at + 16, h1 + at + 16, weights, offset), out + i);
   }
-  for (; i < count; ++i) {
-    std::uint32_t sum[4];
-    for (int k = 0; k < 4; ++k) {
-      const std::size_t at = static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(k);
-      sum[k] = h0[at] * w0 + h1[at] * w1;
-    }
-    out[i] = FilteredOver(sum, out[i]);
-  }
+  const std::size_t at = static_cast<std::size_t>(i) * 4;
+  BlendTwoRowsPlain(h0 + at, w0, h1 + at, w1, out + i, count - i);
 }
 
 #else
