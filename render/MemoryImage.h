@@ -36,7 +36,6 @@ enum class StretchSimd : std::uint8_t { Plain, Sse2, Avx2 };
 StretchSimd DetectStretchSimd();
 // The set in use: the best by default; tests choose lower ones (a higher one gives the best).
 void SetStretchSimd(StretchSimd simd);
-StretchSimd GetStretchSimd();
 
 class MemoryImage : public Image {
 public:

@@ -56,10 +56,6 @@ void SetStretchSimd(StretchSimd simd) {
   gStretchSimd = std::min(simd, DetectStretchSimd());
 }
 
-StretchSimd GetStretchSimd() {
-  return gStretchSimd;
-}
-
 bool MemoryImage::ClipStretch(const Rect& destRect, const Rect& sourceRect, const Rect& clipRect,
                               Rect& clipped, DoubleRect& source) {
   return ClipStretchImpl(destRect, sourceRect, clipRect, clipped, source, false);
