@@ -30,8 +30,12 @@ enum PolyFormat : int {
   POLY_FORMAT_555 = 0x555,
 };
 
-// Tests set it to compare the filtered stretch's AVX2 rows with the plain ones.
-extern bool gPlainStretch;
+// The instruction sets of the filtered stretch's rows; all give the same pixels.
+enum class StretchSimd : std::uint8_t { Plain, Sse2, Avx2 };
+// The best this processor has.
+StretchSimd DetectStretchSimd();
+// The set in use: the best by default; tests choose lower ones (a higher one gives the best).
+void SetStretchSimd(StretchSimd simd);
 
 class MemoryImage : public Image {
 public:

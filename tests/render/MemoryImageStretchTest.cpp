@@ -1,6 +1,6 @@
 // The filtered stretch against a plain model of its arithmetic: box weights when shrinking, linear
-// weights when growing, two passes of sums and the blend over the target. The SIMD rows and the
-// plain ones must give the model's pixels exactly.
+// weights when growing, two passes of sums and the blend over the target. Every instruction set
+// the processor has must give the model's pixels exactly.
 #include "render/MemoryImage.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@ namespace {
 
 using Kivo::MemoryImage;
 using Kivo::Rect;
+using Kivo::StretchSimd;
 
 struct Share {
   int source, slot;
@@ -89,8 +90,8 @@ void ModelStretch(const std::vector<std::uint32_t>& src, int sw, int sh, std::ve
 TEST(MemoryImageStretch, FilteredStretchGivesTheModelsPixelsOnEveryPath) {
   const struct {
     int sw, sh, dw, dh;
-  } cases[] = {{7, 5, 23, 19}, {40, 33, 13, 9}, {16, 16, 16, 16},
-               {9, 30, 31, 8}, {1, 1, 17, 3},   {64, 48, 129, 97}};
+  } cases[] = {{7, 5, 23, 19}, {40, 33, 13, 9},   {16, 16, 16, 16},  {9, 30, 31, 8},
+               {1, 1, 17, 3},  {64, 48, 129, 97}, {100, 7, 101, 12}, {5, 9, 77, 10}};
   std::mt19937 rng(99);
   for (const auto& c : cases) {
     for (bool opaque : {false, true}) {
@@ -108,10 +109,13 @@ TEST(MemoryImageStretch, FilteredStretchGivesTheModelsPixelsOnEveryPath) {
       }
       std::vector<std::uint32_t> expected = dst;
       ModelStretch(src, c.sw, c.sh, expected, c.dw, c.dh);
-      for (bool plain : {true, false}) {
-        SCOPED_TRACE(testing::Message()
-                     << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << (plain ? " plain" : " SIMD"));
-        Kivo::gPlainStretch = plain;
+      for (StretchSimd simd : {StretchSimd::Plain, StretchSimd::Sse2, StretchSimd::Avx2}) {
+        if (simd > Kivo::DetectStretchSimd()) {
+          continue;
+        }
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
+                                        << " with set " << static_cast<int>(simd));
+        Kivo::SetStretchSimd(simd);
         MemoryImage source(nullptr), target(nullptr);
         source.SetBits(src.data(), c.sw, c.sh, true);
         target.SetBits(dst.data(), c.dw, c.dh, true);
@@ -123,7 +127,7 @@ TEST(MemoryImageStretch, FilteredStretchGivesTheModelsPixelsOnEveryPath) {
       }
     }
   }
-  Kivo::gPlainStretch = false;
+  Kivo::SetStretchSimd(Kivo::DetectStretchSimd());
 }
 
 } // namespace
