@@ -1,10 +1,16 @@
-// What a running screen costs: the program's screen runs for a few seconds on the sdl host, in a
-// window and in full screen, each in a fresh process of its own with a fresh per-user folder (a
-// first start). Reported per second of wall time: the process's CPU time in percent of one core,
-// by thread group (the main thread; our own worker threads; the graphics stack's threads; SDL's
-// audio thread), and the presents, draws and updates. Without a display it starts its own Xvfb.
+// What a running screen costs: the engine's test screen and the game's main menu run for a few
+// seconds on the sdl host, in a window and in full screen, each in a fresh process of its own with
+// fresh per-user folders (a first start; the game's player is added as its name dialog would).
+// Reported per second of wall time: the process's CPU time in percent of one core, by thread
+// group (the main thread; our own worker threads; the graphics stack's threads; SDL's audio
+// thread), and the presents, draws and updates. Without a display it starts its own Xvfb.
 //   bench_ScreenCost [--seconds=N] [benchmark options]
+#include "framework/WidgetManager.h"
+#include "game/CFade.h"
+#include "game/GameApp.h"
+#include "game/GameGlobals.h"
 #include "program/testscreen/TestApp.h"
+#include "scene/PlayerProfiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,30 +119,44 @@ struct Sample {
   int presents = 0;
 };
 
-// The screen's application, sampled on its own main thread: after the warm-up and once more
-// after the measured seconds, then it shuts down.
-class SampledTestApp : public TestApp {
+// Samples the application on its own main thread: once the screen to measure is up and the
+// warm-up has passed, and once more after the measured seconds; then it shuts down.
+template <class App> class Sampled : public App {
 public:
-  SampledTestApp(bool fullScreen, std::string out) : mOut(std::move(out)) { windowed = !fullScreen; }
+  explicit Sampled(std::string out) : mOut(std::move(out)) {}
+
+protected:
+  // Whether the screen to measure is up; the measured screen may do its part to get there.
+  virtual bool Ready() { return true; }
 
   void UpdateOnce() override {
-    TestApp::UpdateOnce();
+    App::UpdateOnce();
     const Clock::time_point now = Clock::now();
+    if (mLaunched == Clock::time_point{}) {
+      mLaunched = now;
+    }
     if (mStarted == Clock::time_point{}) {
-      mStarted = now;
+      if (Ready()) {
+        mStarted = now;
+      } else if (now - mLaunched > std::chrono::seconds(60) && !mDone) {
+        mDone = true;
+        std::fprintf(stderr, "bench_ScreenCost: the screen did not come up within a minute\n");
+        this->ShutdownApp();
+      }
+      return;
     }
     if (!mFirst && now - mStarted >= std::chrono::duration<double>(kWarmUpSeconds)) {
       mFirst = std::make_unique<Sample>(Take(now));
     } else if (mFirst && !mDone && now - mFirst->when >= std::chrono::duration<double>(gSeconds)) {
       mDone = true;
       Write(*mFirst, Take(now));
-      ShutdownApp();
+      this->ShutdownApp();
     }
   }
 
 private:
   Sample Take(Clock::time_point now) {
-    return Sample{now, SampleThreads(), updateCount, drawCount.load(), presentCount};
+    return Sample{now, SampleThreads(), this->updateCount, this->drawCount.load(), this->presentCount};
   }
 
   void Write(const Sample& a, const Sample& b) const {
@@ -154,26 +174,82 @@ private:
     out << "presents_per_s " << (b.presents - a.presents) / wall << "\n";
     out << "draws_per_s " << (b.draws - a.draws) / wall << "\n";
     out << "updates_per_s " << (b.updates - a.updates) / wall << "\n";
-    out << "threeD " << (IsHardware3DOn() ? 1 : 0) << "\n";
+    out << "threeD " << (this->IsHardware3DOn() ? 1 : 0) << "\n";
   }
 
   std::string mOut;
+  Clock::time_point mLaunched{};
   Clock::time_point mStarted{};
   std::unique_ptr<Sample> mFirst;
   bool mDone = false;
 };
 
-int RunMeasured(const std::string& screen, bool fullScreen, const std::string& out) {
-  if (screen != "test") {
-    std::fprintf(stderr, "bench_ScreenCost: no screen \"%s\"\n", screen.c_str());
-    return 2;
+class SampledTestApp : public Sampled<TestApp> {
+public:
+  SampledTestApp(bool fullScreen, std::string out) : Sampled(std::move(out)) { windowed = !fullScreen; }
+};
+
+// The game from its start on the demo data: the splash passes by itself, a click once loading
+// has ended leads to the main menu, which is measured once its fade-in is over.
+class SampledGame : public Sampled<Kivo::GameApp> {
+public:
+  SampledGame(bool fullScreen, std::string out) : Sampled(std::move(out)), mFullScreen(fullScreen) {
+    changeDirectory = KIVO_GAME_DIR;
+    commandLineRead = true;
   }
+
+protected:
+  bool Ready() override {
+    if (ScreenAt(Kivo::kScreenMainMenu) != nullptr) {
+      return fader->state == Kivo::Idle;
+    }
+    if (ScreenAt(Kivo::kScreenLoading) != nullptr && gLoadingState == 2 && fader->state == Kivo::Idle &&
+        !mClicked) {
+      mClicked = true;
+      // A player, as the name dialog of a first start would add, so that the menu asks for none;
+      // and the screen mode of the run, as Alt+Enter switches it.
+      if (gProfiles.empty()) {
+        AddProfile("Bench");
+      }
+      if (windowed == mFullScreen) {
+        SetWindowed(!mFullScreen);
+      }
+      // Near the bottom-left corner of the picture, away from the menu's buttons, in the window's
+      // pixels (full screen scales and letterboxes the picture).
+      const Kivo::Rect& shown = widgetManager->mWindowRect;
+      const int x = shown.mX + 50 * shown.mWidth / width;
+      const int y = shown.mY + 560 * shown.mHeight / height;
+      const LPARAM at = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+      PostMessageA(hwnd, WM_MOUSEMOVE, 0, at);
+      PostMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PostMessageA(hwnd, WM_LBUTTONUP, 0, at);
+    }
+    return false;
+  }
+
+private:
+  bool mFullScreen;
+  bool mClicked = false;
+};
+
+int RunMeasured(const std::string& screen, bool fullScreen, const std::string& out) {
   char* program[] = {const_cast<char*>("bench_ScreenCost"), nullptr};
   KivoSetCommandLine(1, program);
-  auto app = std::make_unique<SampledTestApp>(fullScreen, out);
-  app->InitApp();
-  app->StartApp();
-  return 0;
+  if (screen == "test") {
+    auto app = std::make_unique<SampledTestApp>(fullScreen, out);
+    app->InitApp();
+    app->StartApp();
+    return 0;
+  }
+  if (screen == "menu") {
+    gArrowCursor = LoadCursorA(nullptr, IDC_ARROW);
+    auto app = std::make_unique<SampledGame>(fullScreen, out);
+    app->InitApp();
+    app->StartApp();
+    return app->startFailed ? 1 : 0;
+  }
+  std::fprintf(stderr, "bench_ScreenCost: no screen \"%s\"\n", screen.c_str());
+  return 2;
 }
 
 // ---- In the benchmark process ----------------------------------------------------------------
@@ -317,12 +393,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   gSelf = std::filesystem::canonical("/proc/self/exe").string();
-  // The game's main menu joins the test screen here once the game exists.
   benchmark::RegisterBenchmark("TestScreen/Window800x600", ScreenCost, std::string("test"), false)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kSecond);
   benchmark::RegisterBenchmark("TestScreen/FullScreen", ScreenCost, std::string("test"), true)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kSecond);
+  benchmark::RegisterBenchmark("MainMenu/Window800x600", ScreenCost, std::string("menu"), false)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kSecond);
+  benchmark::RegisterBenchmark("MainMenu/FullScreen", ScreenCost, std::string("menu"), true)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kSecond);

@@ -5,6 +5,7 @@
 #include "game/GameApp.h"
 #include "render/Graphics.h"
 #include "scene/DataArchive.h"
+#include "scene/SceneLook.h"
 #include "scene/sObj.h"
 
 #include <cstring>
@@ -77,9 +78,22 @@ void CBaseMenu::Update() {
     }
   }
   const CFade* fader = gGameApp->fader.get();
-  if ((fader != nullptr && fader->state != Idle) || mUpdateCounter % 2 == 0) {
+  if (fader != nullptr && fader->state != Idle) {
+    mDrawnLook.reset();
+    Invalidate();
+  } else if (mUpdateCounter % 2 == 0 && !RestsUnchanged()) {
     Invalidate();
   }
+}
+
+bool CBaseMenu::RestsUnchanged() {
+  if (!MayRest()) {
+    return false;
+  }
+  std::optional<std::string> look = StillSceneLook(scene);
+  const bool unchanged = look.has_value() && mDrawnLook.has_value() && *look == *mDrawnLook;
+  mDrawnLook = std::move(look);
+  return unchanged;
 }
 
 void CBaseMenu::Draw(Graphics* g) {

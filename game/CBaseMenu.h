@@ -5,6 +5,7 @@
 #include "game/sListener.h"
 #include "scene/Scene.h"
 
+#include <optional>
 #include <string>
 
 namespace Kivo {
@@ -40,6 +41,15 @@ public:
 protected:
   // The first object's focus child; null for an empty scene.
   sObj* FocusChild() const;
+  // True for a screen that draws nothing but its scene (or what it checks here): while its scene
+  // keeps still and looks as at its last draw, the screen is not drawn again by itself.
+  virtual bool MayRest() const { return false; }
+
+private:
+  // Whether the screen may skip its own redraw this update; remembers the look it leaves drawn.
+  bool RestsUnchanged();
+
+  std::optional<std::string> mDrawnLook;
 };
 
 // The application's three screen transforms around the objects' drawing.

@@ -28,6 +28,10 @@ void CMainMenu::Draw(Graphics* g) {
   gParticleManager.Draw(g);
 }
 
+bool CMainMenu::MayRest() const {
+  return gParticleManager.LiveParticles() == 0;
+}
+
 void CMainMenu::UpdateWelcomeText() {
   nameDialogPending = false;
   auto* welcome = dynamic_cast<sObjText*>(FindObject(scene, "welcome"));

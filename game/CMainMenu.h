@@ -20,6 +20,9 @@ public:
   // The scene, then the particles of the global pool; the map screen draws the same way.
   void Draw(Graphics* g) override;
   void OnButtonPressed(std::string buttonName) override;
+
+protected:
+  bool MayRest() const override;
 };
 
 } // namespace Kivo

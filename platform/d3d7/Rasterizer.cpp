@@ -957,22 +957,46 @@ void RunJob(const RasterJob& job, int from, int to) {
 // Rows per band of deferred drawing: a band of a 1920-pixel target stays in the core's cache.
 constexpr int kBandRows = 16;
 
+// Pixels of drawing worth waking one more thread for: below that the wake-up costs more than
+// the thread takes off the others.
+constexpr std::int64_t kPixelsPerThread = 256 * 1024;
+
 std::atomic<int> gRasterThreads{-1};
+// A number that was asked for is used for every flush; the default suits it to the work.
+std::atomic<bool> gRasterThreadsAsked{false};
 
 int DefaultThreads() {
   if (const char* env = std::getenv("KIVO_RASTER_THREADS")) {
     const int n = std::atoi(env);
     if (n > 0) {
+      gRasterThreadsAsked = true;
       return std::min(n, 256);
     }
   }
+  gRasterThreadsAsked = false;
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// The pixels a job covers: its triangle's area, or the rows and columns of a clear.
+std::int64_t JobPixels(const RasterJob& job) {
+  if (job.clear) {
+    return static_cast<std::int64_t>(std::max(job.last - job.first, 0)) *
+           std::max(job.clipRight - job.clipLeft, 0);
+  }
+  const std::int64_t cross =
+      (job.X[1] - job.X[0]) * (job.Y[2] - job.Y[0]) - (job.X[2] - job.X[0]) * (job.Y[1] - job.Y[0]);
+  return std::abs(cross) / (2 * static_cast<std::int64_t>(kSubPixel) * kSubPixel);
 }
 
 } // namespace
 
 void SetRasterThreads(int count) {
-  gRasterThreads = count <= 0 ? DefaultThreads() : std::min(count, 256);
+  if (count <= 0) {
+    gRasterThreads = DefaultThreads();
+  } else {
+    gRasterThreadsAsked = true;
+    gRasterThreads = std::min(count, 256);
+  }
 }
 
 int RasterThreads() {
@@ -1053,10 +1077,15 @@ void Rasterizer::Flush() {
     return;
   }
   Recording& rec = *mRecording;
-  const int threads = RasterThreads();
+  int threads = RasterThreads();
   int rows = 0;
+  std::int64_t pixels = 0;
   for (std::size_t i = 0; i < rec.used; ++i) {
     rows = std::max(rows, rec.jobs[i].last);
+    pixels += JobPixels(rec.jobs[i]);
+  }
+  if (!gRasterThreadsAsked) {
+    threads = static_cast<int>(std::min<std::int64_t>(threads, 1 + pixels / kPixelsPerThread));
   }
   const int bands = (rows + kBandRows - 1) / kBandRows;
   if (bands <= 1) {

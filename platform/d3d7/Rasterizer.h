@@ -80,8 +80,9 @@ enum class SimdLevel : std::uint8_t { Plain, Sse2, Avx2 };
 // The best level this processor runs.
 SimdLevel DetectSimdLevel();
 
-// Threads that render deferred drawing: 0 means one per core (the default, or the number in
-// KIVO_RASTER_THREADS); 1 renders every draw at once on the caller's thread.
+// Threads that render deferred drawing: 0 means the default, the number in KIVO_RASTER_THREADS or
+// else up to one per core, as many as a flush has drawing for (about 256K pixels a thread); a
+// number asked for is used for every flush; 1 renders every draw at once on the caller's thread.
 void SetRasterThreads(int count);
 int RasterThreads();
 

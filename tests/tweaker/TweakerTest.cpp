@@ -49,6 +49,7 @@ public:
     std::filesystem::last_write_time(mPath, std::filesystem::file_time_type::clock::now() +
                                                 std::chrono::seconds(seconds));
   }
+  std::filesystem::file_time_type WriteTime() const { return std::filesystem::last_write_time(mPath); }
   std::string Read() const {
     std::ifstream in(mPath, std::ios::binary);
     std::stringstream text;
@@ -148,6 +149,7 @@ TEST(Tweaker, ADamagedFileIsReportedAndLeftAsItIs) {
   EXPECT_EQ(TweakedValue(site, 3), 3);
   const std::string damaged = "int x = M(4);\nconst char* s = \"never closed;\nint y = 0;\n";
   file.Write(damaged, 4000);
+  const auto written = file.WriteTime();
   Boxes boxes;
   EXPECT_FALSE(ReparseTweakableValues());
   ASSERT_EQ(boxes.Count(), 1u);
@@ -155,6 +157,7 @@ TEST(Tweaker, ADamagedFileIsReportedAndLeftAsItIs) {
   EXPECT_EQ(boxes.Last().text, "ERROR in " + file.Name() + " on line 2: Error parsing quotes");
   EXPECT_EQ(boxes.Last().icon, HostMessageBoxIcon::Error);
   EXPECT_EQ(file.Read(), damaged);
+  EXPECT_EQ(file.WriteTime(), written);
 }
 
 TEST(Tweaker, AMissingFileStopsTheReparseWithTheOpenError) {
