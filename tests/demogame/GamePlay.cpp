@@ -59,6 +59,9 @@ bool ToMainMenu(Player& player, const std::string& newPlayerName) {
       player.Click(400, 300);
     }
   }
+  // The loading thread runs in its own time, whatever the virtual clock says: the run waits for it
+  // (the recording notes the update at which it was seen to finish).
+  player.app.AwaitLoadingThread();
   if (!player.StepUntil([&] { return gLoadingState == 2 && player.app.fader->state == Kivo::Idle; }, 5000)) {
     ADD_FAILURE() << "loading never asked for its click";
     return false;
@@ -88,16 +91,28 @@ Kivo::CGame* MenuToLevel(Player& player) {
     return nullptr;
   }
   ClickObject(player, start);
-  player.StepUntil(
-      [&] { return player.ShownScreen() == Kivo::kScreenMap && player.app.fader->state == Kivo::Idle; });
-  Kivo::CBaseMenu* map = player.app.ScreenAt(Kivo::kScreenMap);
-  const sObj* play = map != nullptr ? FindObject(map->scene, "btnGame") : nullptr;
-  if (play == nullptr) {
-    ADD_FAILURE() << "the map with its play button never showed";
-    return nullptr;
+  // With levels of the place done, the menu first asks whether to go straight on: yes.
+  player.Step(5);
+  if (auto* ask = Dialog(player, Kivo::kDialogContinue)) {
+    player.StepUntil([&] { return !ask->fader.IsActive(); }, 200);
+    const sObj* yes = DialogButton(ask, "btnYes");
+    if (yes == nullptr) {
+      ADD_FAILURE() << "the question to go on has no yes";
+      return nullptr;
+    }
+    ClickObject(player, yes);
+  } else {
+    player.StepUntil(
+        [&] { return player.ShownScreen() == Kivo::kScreenMap && player.app.fader->state == Kivo::Idle; });
+    Kivo::CBaseMenu* map = player.app.ScreenAt(Kivo::kScreenMap);
+    const sObj* play = map != nullptr ? FindObject(map->scene, "btnGame") : nullptr;
+    if (play == nullptr) {
+      ADD_FAILURE() << "the map with its play button never showed";
+      return nullptr;
+    }
+    player.Step(20);
+    ClickObject(player, play);
   }
-  player.Step(20);
-  ClickObject(player, play);
   // The story scene, one line per click, until the level shows.
   Kivo::CGame* level = nullptr;
   for (int i = 0; i < 5000 && level == nullptr; ++i) {

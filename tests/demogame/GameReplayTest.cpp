@@ -80,4 +80,144 @@ TEST(GameReplay, AFirstStartThroughTheFirstLevelPlaysBackToTheSameState) {
   ExpectSameEnd(recorded, replayed);
 }
 
+// A committed demo: the level it plays and the profile the run starts with, standing on it.
+struct CommittedDemo {
+  const char* level;
+  const char* kind;
+  int stage;
+  int location;
+  int levelsDone;
+};
+
+const CommittedDemo kCommittedDemos[] = {
+    {"Level_1_1_1", "find_list_mask", 0, 0, 0},
+    {"Level_1_1_2", "find_list_text", 0, 0, 1},
+    {"Level_1_1_3", "find_list_object", 0, 0, 2},
+    {"Level_1_1_4", "find_diff", 0, 0, 3},
+    {"Level_1_2_1", "pict_move", 0, 1, 0},
+    {"Level_1_2_2", "pict_rotate", 0, 1, 1},
+    {"Level_1_2_3", "pict_15", 0, 1, 2},
+    {"Level_1_2_4", "pict_puzzle", 0, 1, 3},
+    {"Level_1_4_1", "find_ident", 0, 3, 0},
+    {"Level_2_1_1", "balance", 1, 0, 0},
+    {"Level_2_1_2", "akva", 1, 0, 1},
+    {"Level_2_2_1", "cards", 1, 1, 0},
+    {"Level_2_2_2", "lamps", 1, 1, 1},
+    {"Level_2_2_3", "fusewright", 1, 1, 2},
+    {"Level_2_2_4", "jumper", 1, 1, 3},
+    {"Level_2_3_1", "quest", 1, 2, 0},
+    {"Level_2_3_2", "dusk", 1, 2, 1},
+    {"Level_2_3_3", "seif", 1, 2, 2},
+};
+
+constexpr const char* kDemoPlayer = "Demo";
+
+PlayerProfile StartProfile(const CommittedDemo& demo) {
+  PlayerProfile profile;
+  std::snprintf(profile.name, sizeof profile.name, "%s", kDemoPlayer);
+  profile.fullScreen = 1;
+  profile.customCursors = 1;
+  profile.stage = demo.stage;
+  profile.highestStage = demo.stage;
+  profile.location = demo.location;
+  profile.levelsDone = demo.levelsDone;
+  for (int l = 0; l < demo.location; ++l) {
+    profile.locationDone[l] = 1;
+  }
+  return profile;
+}
+
+// What a committed demo's recorded run ended with, kept beside it as "key value" lines.
+struct RecordedEnd {
+  int updates = 0;
+  int screen = 0;
+  std::uint64_t randoms = 0;
+  std::uint64_t frame = 0;
+  std::uint64_t profile = 0;
+
+  static RecordedEnd Of(const GameDemo::Outcome& outcome) {
+    RecordedEnd end;
+    end.updates = outcome.updates;
+    end.screen = outcome.screen;
+    end.randoms = GameDemo::Hash(outcome.randoms.data(), outcome.randoms.size() * sizeof(std::uint32_t));
+    end.frame = GameDemo::Hash(outcome.pixels.data(), outcome.pixels.size() * sizeof(std::uint32_t));
+    end.profile = GameDemo::Hash(outcome.profile.data(), outcome.profile.size());
+    return end;
+  }
+  std::string Text() const {
+    std::ostringstream out;
+    out << "updates " << updates << "\nscreen " << screen << "\nrandoms " << std::hex << randoms << "\nframe "
+        << frame << "\nprofile " << profile << "\n";
+    return out.str();
+  }
+  static bool Read(const std::string& path, RecordedEnd& end) {
+    std::ifstream in(path);
+    std::map<std::string, std::string> values;
+    std::string key, value;
+    while (in >> key >> value) {
+      values[key] = value;
+    }
+    if (values.size() != 5) {
+      return false;
+    }
+    end.updates = std::stoi(values["updates"]);
+    end.screen = std::stoi(values["screen"]);
+    end.randoms = std::stoull(values["randoms"], nullptr, 16);
+    end.frame = std::stoull(values["frame"], nullptr, 16);
+    end.profile = std::stoull(values["profile"], nullptr, 16);
+    return true;
+  }
+  bool operator==(const RecordedEnd&) const = default;
+};
+
+// Records the demo anew: from the start, by the map, to the level, which is won.
+void RecordCommitted(const CommittedDemo& demo, const std::string& folder) {
+  const std::string file = folder + "/" + demo.level + ".dmo";
+  std::string played;
+  GameDemo::Outcome recorded = GameDemo::Record(
+      file,
+      [&](GameDemo::Player& player) {
+        ASSERT_TRUE(GameDemo::ToMainMenu(player, kDemoPlayer));
+        Kivo::CGame* level = GameDemo::MenuToLevel(player);
+        ASSERT_NE(level, nullptr);
+        played = GameDemo::LevelName(level);
+        ASSERT_EQ(played, demo.level);
+        ASSERT_TRUE(GameDemo::WinLevel(player, level));
+      },
+      StartProfile(demo));
+  ASSERT_EQ(played, demo.level);
+  std::ofstream(folder + "/" + demo.level + ".txt") << RecordedEnd::Of(recorded).Text();
+}
+
+class CommittedDemos : public ::testing::TestWithParam<CommittedDemo> {};
+
+TEST_P(CommittedDemos, ReplayToTheirRecordedEndWithTheLevelWon) {
+  const CommittedDemo& demo = GetParam();
+  std::string folder = KIVO_DEMOS_DIR;
+  if (const char* target = std::getenv("KIVO_RECORD_DEMOS"); target != nullptr && *target != '\0') {
+    folder = target;
+    ASSERT_NO_FATAL_FAILURE(RecordCommitted(demo, folder));
+  }
+  RecordedEnd expected;
+  ASSERT_TRUE(RecordedEnd::Read(folder + "/" + demo.level + ".txt", expected))
+      << "no recorded end beside the demo; scripts/record-demos.sh makes both";
+
+  GameDemo::Outcome played = GameDemo::Play(folder + "/" + demo.level + ".dmo", StartProfile(demo));
+  ASSERT_TRUE(played.initialized);
+  EXPECT_FALSE(played.playbackBroken) << played.brokenReason;
+  const PlayerProfile start = StartProfile(demo);
+  const PlayerProfile after = Saved(played.profile, kDemoPlayer);
+  const bool won = after.stage != start.stage || after.location != start.location ||
+                   after.levelsDone > start.levelsDone || after.locationDone[start.location] == 1;
+  EXPECT_TRUE(won) << demo.level << " (" << demo.kind << ") is not won in the replayed profile: stage "
+                   << after.stage << ", location " << after.location << ", levels done " << after.levelsDone;
+  const RecordedEnd end = RecordedEnd::Of(played);
+  EXPECT_EQ(end, expected) << "replayed:\n" << end.Text() << "recorded:\n" << expected.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, CommittedDemos, ::testing::ValuesIn(kCommittedDemos),
+                         [](const ::testing::TestParamInfo<CommittedDemo>& info) {
+                           return std::string(info.param.level) + "_" + info.param.kind;
+                         });
+
 } // namespace

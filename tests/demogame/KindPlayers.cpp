@@ -119,7 +119,7 @@ bool PlayList(Player& player, cObjGameMini* kind) {
 
 bool PlayItems(Player& player, const std::vector<sObjGameSprite*>& items) {
   for (sObjGameSprite* item : items) {
-    if (item->gameState == 0 && !ClickItem(player, item, item->quad)) {
+    if (item->gameState != 1 && item->gameState != 3 && !ClickItem(player, item, item->quad)) {
       return false;
     }
     player.Step(5);
