@@ -10,6 +10,7 @@
 #include "platform/win32/user/WindowHost.h"
 #include "platform/win32/Windows.h"
 #include "render/DDInterface.h"
+#include "render/Graphics.h"
 #include "scene/GameRandom.h"
 
 #include <gtest/gtest.h>
@@ -78,12 +79,18 @@ private:
     }
     // Without the pointer, which the cursor thread moves in its own time.
     display->SetSoftwareCursorImage(nullptr);
-    widgetManager->mDirty = true;
+    // On a cleared screen, through the loop's own frame: a screen that leaves pixels unpainted
+    // shows what earlier frames left there, and when those were drawn follows the clock.
+    Kivo::Graphics clear(widgetManager->mImage);
+    clear.SetColor(Kivo::Color(0, 0, 0, 255));
+    clear.FillRect(0, 0, width, height);
     widgetManager->InvalidateAll();
-    widgetManager->DrawDirtyWidgets();
-    if (display->Redraw(nullptr)) {
-      Kivo::ReadWindowFrame(hwnd, outcome->pixels, outcome->width, outcome->height);
+    forcePresent = true;
+    nextFrameTime = timeGetTime();
+    if (!DrawFrame()) {
+      return;
     }
+    Kivo::ReadWindowFrame(hwnd, outcome->pixels, outcome->width, outcome->height);
   }
 };
 
@@ -124,13 +131,14 @@ Folders Prepare(const std::optional<PlayerProfile>& startProfile) {
   return folders;
 }
 
+// A replay runs at another time than its recording: the clocks start apart.
 Outcome Run(const std::vector<std::string>& options, const Script& script,
-            const std::optional<PlayerProfile>& startProfile) {
+            const std::optional<PlayerProfile>& startProfile, std::uint64_t clockStart) {
   const Folders folders = Prepare(startProfile);
   setenv("KIVO_REGISTRY", folders.registry.c_str(), 1);
   const fs::path previousFolder = fs::current_path();
   Headless().SetDesktopMode({1024, 768, 32, 60});
-  KivoClock::UseVirtualTime(100000);
+  KivoClock::UseVirtualTime(clockStart);
 
   std::vector<std::string> args = {"kivo", "-changedir=" + folders.data.string()};
   args.insert(args.end(), options.begin(), options.end());
@@ -209,11 +217,11 @@ int ShownScreen(const Kivo::GameApp& app) {
 
 Outcome Record(const std::string& demoFile, const Script& script,
                const std::optional<PlayerProfile>& startProfile) {
-  return Run({"-record", "-demofile=" + demoFile}, script, startProfile);
+  return Run({"-record", "-demofile=" + demoFile}, script, startProfile, 100000);
 }
 
 Outcome Play(const std::string& demoFile, const std::optional<PlayerProfile>& startProfile) {
-  return Run({"-play", "-demofile=" + demoFile}, nullptr, startProfile);
+  return Run({"-play", "-demofile=" + demoFile}, nullptr, startProfile, 987654321);
 }
 
 void Player::Step(int updates) {

@@ -155,7 +155,7 @@ Kivo::CGame* MenuToLevel(Player& player) {
   return level;
 }
 
-bool WinLevel(Player& player, Kivo::CGame* level) {
+bool WinLevel(Player& player, Kivo::CGame* level, bool toNextScreen) {
   if (level == nullptr || level->miniGame == nullptr) {
     return false;
   }
@@ -169,9 +169,21 @@ bool WinLevel(Player& player, Kivo::CGame* level) {
     return false;
   }
   // The win delay, then the hand-over to the next screen.
-  player.StepUntil([&] { return player.app.fader->state != Kivo::Idle; }, 1500);
+  if (!player.StepUntil([&] { return level->completed; }, 1500)) {
+    ADD_FAILURE() << name << " was won but never completed";
+    return false;
+  }
+  if (!toNextScreen) {
+    player.Step(20); // into the fade, the won level still seen
+    return true;
+  }
   player.StepUntilIdle();
-  player.Step(30);
+  // The next screen at rest: the notebook of the next level, which opens by itself, shown whole.
+  player.Step(5);
+  if (auto* notebook = Dialog(player, Kivo::kDialogNote)) {
+    player.StepUntil([&] { return !notebook->fader.IsActive(); }, 200);
+  }
+  player.Step(20);
   return true;
 }
 

@@ -19,8 +19,9 @@ bool ToMainMenu(Player& player, const std::string& newPlayerName);
 // From the main menu: "Play", the map's "Play", the story scene clicked through line by line, the
 // tutorial skipped and the notebook closed; the level then plays. Null when no level came.
 Kivo::CGame* MenuToLevel(Player& player);
-// Plays the level shown until it is won and the level screen has handed over.
-bool WinLevel(Player& player, Kivo::CGame* level);
+// Plays the level shown until it is won and completed, then goes on to the next screen at rest, or
+// only into the fade towards it.
+bool WinLevel(Player& player, Kivo::CGame* level, bool toNextScreen = true);
 
 // The level's name, "Level_S_L_N".
 std::string LevelName(const Kivo::CGame* level);

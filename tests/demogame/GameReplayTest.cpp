@@ -182,7 +182,7 @@ void RecordCommitted(const CommittedDemo& demo, const std::string& folder) {
         ASSERT_NE(level, nullptr);
         played = GameDemo::LevelName(level);
         ASSERT_EQ(played, demo.level);
-        ASSERT_TRUE(GameDemo::WinLevel(player, level));
+        ASSERT_TRUE(GameDemo::WinLevel(player, level, false));
       },
       StartProfile(demo));
   ASSERT_EQ(played, demo.level);
@@ -212,7 +212,8 @@ TEST_P(CommittedDemos, ReplayToTheirRecordedEndWithTheLevelWon) {
   EXPECT_TRUE(won) << demo.level << " (" << demo.kind << ") is not won in the replayed profile: stage "
                    << after.stage << ", location " << after.location << ", levels done " << after.levelsDone;
   const RecordedEnd end = RecordedEnd::Of(played);
-  EXPECT_EQ(end, expected) << "replayed:\n" << end.Text() << "recorded:\n" << expected.Text();
+}
+EXPECT_EQ(end, expected) << "replayed:\n" << end.Text() << "recorded:\n" << expected.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, CommittedDemos, ::testing::ValuesIn(kCommittedDemos),
