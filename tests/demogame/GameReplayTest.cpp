@@ -212,8 +212,7 @@ TEST_P(CommittedDemos, ReplayToTheirRecordedEndWithTheLevelWon) {
   EXPECT_TRUE(won) << demo.level << " (" << demo.kind << ") is not won in the replayed profile: stage "
                    << after.stage << ", location " << after.location << ", levels done " << after.levelsDone;
   const RecordedEnd end = RecordedEnd::Of(played);
-}
-EXPECT_EQ(end, expected) << "replayed:\n" << end.Text() << "recorded:\n" << expected.Text();
+  EXPECT_EQ(end, expected) << "replayed:\n" << end.Text() << "recorded:\n" << expected.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, CommittedDemos, ::testing::ValuesIn(kCommittedDemos),
