@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,10 +266,13 @@ void Player::Move(int x, int y) {
 }
 
 void Player::Press(int x, int y, int button) {
-  // Far enough from the last press in time, so no double click is made of it.
-  if (app.updateCount - lastPressUpdate < 60) {
+  // A press where the last one was waits long enough not to make a double click of the two.
+  const bool samePlace = std::abs(x - lastPressX) <= 4 && std::abs(y - lastPressY) <= 4;
+  if (samePlace && app.updateCount - lastPressUpdate < 60) {
     Step(60 - (app.updateCount - lastPressUpdate));
   }
+  lastPressX = x;
+  lastPressY = y;
   Mouse(static_cast<int>(Kivo::HostEventType::MouseMove), x, y, button);
   Mouse(static_cast<int>(Kivo::HostEventType::MouseButtonDown), x, y, button);
   lastPressUpdate = app.updateCount;

@@ -60,8 +60,8 @@ public:
   bool StepUntilIdle(int limit = 600);
   int ShownScreen() const { return GameDemo::ShownScreen(app); }
 
-  // In the game's pixels, which full screen scales onto the desktop. A click waits long enough
-  // after the last press not to make a double click.
+  // In the game's pixels, which full screen scales onto the desktop. A press at the place of the
+  // last one waits long enough not to make a double click.
   void Move(int x, int y);
   void Press(int x, int y, int button = 1);
   void Release(int x, int y, int button = 1);
@@ -73,6 +73,8 @@ public:
 private:
   void Mouse(int type, int x, int y, int button);
   int lastPressUpdate = -1000;
+  int lastPressX = -100;
+  int lastPressY = -100;
 };
 
 } // namespace GameDemo

@@ -44,6 +44,12 @@ void ClickAt(Player& player, sVector2 at, int button = 1) {
   player.Click(static_cast<int>(at.x), static_cast<int>(at.y), button);
 }
 
+// The n-th of several clicks on one thing, a few pixels beside the one before, so that they are
+// quick single clicks rather than double clicks.
+void ClickAgain(Player& player, sVector2 at, int n, int button = 1) {
+  ClickAt(player, {at.x + static_cast<float>(n % 2 == 0 ? -6 : 6), at.y}, button);
+}
+
 // --- the hidden-object kinds ---
 
 // A point of the item's picture, placed at the quad's left-up corner, on an opaque pixel nearest
@@ -151,7 +157,7 @@ bool PlaySwap(Player& player, cObjGameMini5* kind) {
 bool PlayTurn(Player& player, cObjGameMini6* kind) {
   for (int k = 0; k < static_cast<int>(kind->quads.size()); ++k) {
     for (int guard = 0; kind->board.turn[k] != 3 && guard < 4; ++guard) {
-      ClickAt(player, QuadCentre(kind->quads[k]));
+      ClickAgain(player, QuadCentre(kind->quads[k]), guard);
       player.StepUntil([&] { return kind->turning < 0; }, 600);
     }
   }
@@ -384,7 +390,7 @@ bool PlayConnector(Player& player, cObjGameMini10* kind) {
       const int k = kind->board.Index(s.c, s.r);
       for (int clicks = 0;
            clicks < 4 && !(kind->board.tiles[k].open[s.in] && kind->board.tiles[k].open[s.out]); ++clicks) {
-        ClickAt(player, QuadCentre(kind->views[k].cell));
+        ClickAgain(player, QuadCentre(kind->views[k].cell), clicks);
         player.StepUntil([&] { return kind->IsWon() || !kind->views[k].moving; }, 600);
         if (kind->IsWon() || kind->board.AnyConnected()) {
           break;
@@ -523,7 +529,7 @@ bool PlayQuest(Player& player, cObjGameMini15* quest) {
 bool PlayDusk(Player& player, cObjGameMini16* dusk) {
   for (sObjGameSprite* patch : dusk->darkObjects) {
     for (int i = 0; i < 12 && patch->gameState != 3; ++i) {
-      ClickAt(player, Centre(patch));
+      ClickAgain(player, Centre(patch), i);
       player.Step(3);
     }
   }
@@ -536,7 +542,7 @@ bool PlayCodeLock(Player& player, cObjGameMini17* lock) {
     for (int turns = 0;
          turns < 10 && lock->EnteredCode()[static_cast<std::size_t>(i)] != code[static_cast<std::size_t>(i)];
          ++turns) {
-      ClickAt(player, Centre(lock->glows[i]));
+      ClickAgain(player, Centre(lock->glows[i]), turns);
       player.StepUntil([&] { return lock->firstTexts[i]->currentAnimation == nullptr; }, 100);
     }
   }
