@@ -8,7 +8,9 @@
 #include "GameDemo.h"
 #include "GamePlay.h"
 
+#include "framework/SystemInfo.h"
 #include "game/CGame.h"
+#include "platform/win32/Windows.h"
 #include "scene/PlayerProfiles.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,31 @@ TEST(GameReplay, AFirstStartThroughTheFirstLevelPlaysBackToTheSameState) {
   GameDemo::Outcome replayed = GameDemo::Play(file);
   ASSERT_TRUE(replayed.initialized);
   ExpectSameEnd(recorded, replayed);
+}
+
+TEST(GameReplay, NumberedRecordingsGoToThePerUserFolderKeepTheNewestAndTheNewestPlaysBack) {
+  auto shortRun = [](GameDemo::Player& player) { ASSERT_TRUE(GameDemo::ToMainMenu(player, "Nia")); };
+  auto numbered = [](int n) {
+    std::string path = Kivo::GetSharedDataFolder() + "kivoapp" + std::to_string(n) + ".dmo";
+    for (char& c : path) {
+      c = c == '\\' ? '/' : c;
+    }
+    return path;
+  };
+  GameDemo::Outcome last;
+  for (int run = 1; run <= 3; ++run) {
+    last = GameDemo::RunWith({"-recnum=2"}, shortRun);
+    ASSERT_TRUE(last.initialized);
+    EXPECT_EQ(_access(numbered(run).c_str(), 0), 0) << numbered(run);
+  }
+  EXPECT_NE(_access(numbered(1).c_str(), 0), 0) << "two are kept: the oldest went";
+  EXPECT_EQ(_access(numbered(2).c_str(), 0), 0);
+
+  GameDemo::Outcome played = GameDemo::RunWith({"-playnum"}, nullptr);
+  ASSERT_TRUE(played.initialized);
+  EXPECT_FALSE(played.playbackBroken) << played.brokenReason;
+  EXPECT_EQ(played.updates, last.updates) << "the newest recording played";
+  EXPECT_EQ(played.randoms, last.randoms);
 }
 
 // A committed demo: the level it plays and the profile the run starts with, standing on it.
