@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace Kivo {
 
@@ -21,25 +23,30 @@ bool IsAbsoluteDemoName(const std::string& name) {
 
 } // namespace
 
-void KivoAppBase::ReadCommandLine() {
+std::string KivoAppBase::CommandLineArguments() {
   std::string line = GetCommandLineA();
   size_t start = 0;
   if (!line.empty() && line[0] == '"') {
     size_t closing = line.find('"', 1);
     if (closing == std::string::npos) {
-      commandLineRead = true;
-      return;
+      return "";
     }
     start = closing + 1;
   }
   size_t space = line.find(' ', start);
-  if (space != std::string::npos) {
-    SplitCommandLine(line.substr(space + 1));
+  return space != std::string::npos ? line.substr(space + 1) : "";
+}
+
+void KivoAppBase::ReadCommandLine() {
+  std::string arguments = CommandLineArguments();
+  if (!arguments.empty()) {
+    SplitCommandLine(arguments);
   }
   commandLineRead = true;
 }
 
-void KivoAppBase::SplitCommandLine(const std::string& text) {
+std::vector<std::pair<std::string, std::string>> KivoAppBase::CommandLineOptions(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> options;
   std::string name;
   std::string value;
   bool inQuotes = false;
@@ -58,12 +65,29 @@ void KivoAppBase::SplitCommandLine(const std::string& text) {
       (afterEquals ? value : name) += c;
     }
     if ((tokenEnds || i + 1 == text.size()) && !name.empty()) {
-      ApplyCommandLineOption(name, value);
+      options.emplace_back(name, value);
       name.clear();
       value.clear();
       afterEquals = false;
     }
   }
+  return options;
+}
+
+void KivoAppBase::SplitCommandLine(const std::string& text) {
+  for (const auto& [name, value] : CommandLineOptions(text)) {
+    ApplyCommandLineOption(name, value);
+  }
+}
+
+std::string KivoAppBase::CommandLineChangeDirectory() {
+  std::string folder = changeDirectory;
+  for (const auto& [name, value] : CommandLineOptions(CommandLineArguments())) {
+    if (name == "-changedir") {
+      folder = value;
+    }
+  }
+  return folder;
 }
 
 void KivoAppBase::ApplyCommandLineOption(const std::string& name, const std::string& value) {

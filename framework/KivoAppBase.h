@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kivo {
@@ -82,6 +83,11 @@ public:
   virtual void ShutdownApp();
   virtual void ReadCommandLine();
   virtual void SplitCommandLine(const std::string& text);
+  // The text after the program's name, and its options as name and value in order.
+  static std::string CommandLineArguments();
+  static std::vector<std::pair<std::string, std::string>> CommandLineOptions(const std::string& text);
+  // The folder "-changedir" names (the last one), else changeDirectory; nothing is applied.
+  std::string CommandLineChangeDirectory();
   // Returns only for a recognised option; any other ends the process after an error box.
   virtual void ApplyCommandLineOption(const std::string& name, const std::string& value);
   virtual void OnDisplayResetBegin() {}
@@ -130,6 +136,9 @@ public:
   virtual void HandleSecondInstance();
   virtual void InitApp();
   virtual void StartApp();
+  // StartApp's two halves around RunLoop, for a host that runs the loop's passes itself.
+  void BeginMainLoop();
+  void EndMainLoop();
   virtual void EnterCrashMode();
   virtual std::string GetCrashInfoText();
   // A file to send with a crash report, and extra fields of its upload form; none in the engine.
@@ -316,6 +325,7 @@ public:
   // Start-up and shutdown state.
   DWORD mainThreadId = 0;
   DWORD randomSeed = 0;
+  DWORD loopStartTime = 0;
   DWORD startTick = 0;
   std::atomic<bool> quitting{false};
   std::atomic<bool> leaveNestedLoops{false};

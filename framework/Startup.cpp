@@ -145,17 +145,25 @@ void KivoAppBase::StartApp() {
   if (quitting) {
     return;
   }
+  BeginMainLoop();
+  RunLoop();
+  EndMainLoop();
+}
+
+void KivoAppBase::BeginMainLoop() {
   LaunchCursorThread();
   ShowWindow(hwnd, SW_SHOW);
   SetFocus(hwnd);
   timeBeginPeriod(1);
 
-  DWORD start = timeGetTime();
+  loopStartTime = timeGetTime();
   loopRunning = true;
-  lastModeChangeTime = start;
-  lastInputTime = start;
-  lastTimerTick = start;
-  RunLoop();
+  lastModeChangeTime = loopStartTime;
+  lastInputTime = loopStartTime;
+  lastTimerTick = loopStartTime;
+}
+
+void KivoAppBase::EndMainLoop() {
   RunDeferredDeletes();
   loopRunning = false;
   AwaitLoadingThread();
@@ -165,7 +173,7 @@ void KivoAppBase::StartApp() {
     std::snprintf(line, sizeof(line), format, value);
     OutputDebugStringA(line);
   };
-  print("Seconds       = %g\r\n", static_cast<DWORD>(timeGetTime() - start) / 1000.0);
+  print("Seconds       = %g\r\n", static_cast<DWORD>(timeGetTime() - loopStartTime) / 1000.0);
   print("Sleep Count   = %d\r\n", sleepCount);
   print("Update Count  = %d\r\n", updateCount);
   print("Draw Count    = %d\r\n", drawCount.load());

@@ -148,8 +148,11 @@ GameApp::~GameApp() {
 void GameApp::InitApp() {
   // The configuration sets the window and the registry key, so it is read before the engine
   // starts, from the folder the game runs in (its own, or -changedir).
+  // Only the folder is taken from the command line this early. The engine's start-up applies the
+  // whole line where the per-user folder of the demo files is known and after the settings are
+  // read, so that a recording begins with its display event.
   if (!commandLineRead) {
-    ReadCommandLine();
+    changeDirectory = CommandLineChangeDirectory();
   }
   _chdir(changeDirectory.c_str());
   LoadConfiguration();
@@ -176,7 +179,8 @@ void GameApp::InitApp() {
   }
   SwitchScreenMode(!gOptFullScreen, gOptHardware3D, false);
   LoadHighScores("highscore.dat");
-  SeedRand(GetTickCount() * 12345u);
+  // The engine's seed is the tick count at start-up, and a replay's is the recorded one.
+  SeedRand(randomSeed * 12345u);
 
   fader = std::make_unique<CFade>();
   fader->Resize(0, 0, width, height);

@@ -49,6 +49,8 @@ public:
   void InitApp() override;
   void OnAppActivated() override;
   void OnAppDeactivated() override;
+  // The game has made its folder current before the engine starts.
+  bool OverrideChangeDirectory(const std::string&) override { return true; }
 
   void FadeToScreen(int type, int indexToDelete, int param);
   void SwitchScreen(int type, int indexToDelete, int param);

@@ -1,0 +1,5 @@
+# The game's demo runs play the demo data that the content build writes into the program's folder;
+# the committed demos lie in tests/demos/.
+target_compile_definitions(${target} PRIVATE KIVO_GAME_DATA_DIR="${KIVO_GAME_DIR}"
+                                             KIVO_DEMOS_DIR="${CMAKE_SOURCE_DIR}/tests/demos")
+add_dependencies(${target} game_content)
