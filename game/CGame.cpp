@@ -205,6 +205,9 @@ CGame::~CGame() {
   }
   gParticleManager.Clear();
   tutor.reset();
+  // The banner shows the message picture this screen owns.
+  gWaveBanner.active = false;
+  gWaveBanner.image = nullptr;
   messageImage.reset();
   winDelay.Clear();
   timeOutDelay.Clear();
