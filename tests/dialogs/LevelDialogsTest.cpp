@@ -63,14 +63,7 @@ protected:
                                std::filesystem::copy_options::overwrite_existing);
     Kivo::RegisterLevelTutor([](const std::string&) { return std::make_unique<TutorProbe>(); });
     TutorProbe::starts = 0;
-    Start();
-    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
-    StepUntilIdle();
-    StepUntilLoaded();
-    AddProfile("Bo");
-    app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
-    StepUntilIdle();
-    ASSERT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
+    ToMainMenu("Bo");
   }
 
   void TearDown() override {

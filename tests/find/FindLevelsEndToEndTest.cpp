@@ -34,19 +34,7 @@ protected:
     std::filesystem::remove_all(data / "data" / "tutorial");
     std::filesystem::create_directories(data / "data" / "dialogs");
     std::filesystem::create_directories(data / "data" / "tutorial");
-    Start();
-    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
-    StepUntilIdle();
-    StepUntilLoaded();
-    if (gProfiles.empty()) {
-      AddProfile("Fin");
-    }
-    app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
-    StepUntilIdle();
-    ASSERT_NE(gCurrentProfile, nullptr);
-    PlayerProfile fresh;
-    std::copy(std::begin(gCurrentProfile->name), std::end(gCurrentProfile->name), fresh.name);
-    *gCurrentProfile = fresh;
+    GameRun::ToMainMenu("Fin", true);
   }
 
   // Opens the map on the location and presses its play button; steps until the level shows.

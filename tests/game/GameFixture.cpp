@@ -11,7 +11,9 @@
 #include "render/DDInterface.h"
 #include "scene/PlayerProfiles.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -112,6 +114,25 @@ void GameRun::StepUntilLoaded() {
   app->AwaitLoadingThread();
   for (int i = 0; i < 20 && gLoadingState < 2; ++i) {
     Step();
+  }
+}
+
+void GameRun::ToMainMenu(const char* player, bool newJourney) {
+  Start();
+  app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
+  StepUntilIdle();
+  StepUntilLoaded();
+  if (gProfiles.empty()) {
+    ASSERT_TRUE(AddProfile(player));
+  }
+  app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
+  StepUntilIdle();
+  ASSERT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
+  ASSERT_NE(gCurrentProfile, nullptr);
+  if (newJourney) {
+    PlayerProfile fresh;
+    std::copy(std::begin(gCurrentProfile->name), std::end(gCurrentProfile->name), fresh.name);
+    *gCurrentProfile = fresh;
   }
 }
 

@@ -29,6 +29,10 @@ protected:
   // Steps until the screen fader rests (or the limit runs out).
   void StepUntilIdle(int limit = 400);
   void StepUntilLoaded();
+  // Past the splash and the loading screen to the main menu, with `player` added when no player
+  // is saved; `newJourney` clears the current player's progress (profiles outlive a test in the
+  // process's data folder).
+  void ToMainMenu(const char* player, bool newJourney = false);
   // In the game's pixels, which full screen scales onto the desktop.
   void Click(int gameX, int gameY, int button = 1);
   POINT ToWindow(int x, int y) const;

@@ -16,13 +16,7 @@ namespace {
 class RestingMenu : public GameRun {
 protected:
   void ToMainMenu() {
-    Start();
-    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
-    StepUntilIdle();
-    StepUntilLoaded();
-    ASSERT_TRUE(AddProfile("Anna"));
-    app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
-    StepUntilIdle();
+    GameRun::ToMainMenu("Anna");
     menu = app->ScreenAt(Kivo::kScreenMainMenu);
     ASSERT_NE(menu, nullptr);
     Step(4);

@@ -23,14 +23,7 @@ class Switching : public GameRun {
 protected:
   void SetUp() override {
     GameRun::SetUp();
-    Start();
-    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
-    StepUntilIdle();
-    StepUntilLoaded();
-    AddProfile("Bo");
-    app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
-    StepUntilIdle();
-    ASSERT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
+    ToMainMenu("Bo");
   }
 };
 

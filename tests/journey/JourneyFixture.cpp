@@ -103,21 +103,7 @@ void Journey::AddTestLevel() {
 }
 
 void Journey::ToMainMenu() {
-  Start();
-  app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
-  StepUntilIdle();
-  StepUntilLoaded();
-  if (gProfiles.empty()) {
-    AddProfile("Bo");
-  }
-  app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
-  StepUntilIdle();
-  ASSERT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
-  ASSERT_NE(gCurrentProfile, nullptr);
-  // Profiles outlive a test in the process's data folder: every test starts a new journey.
-  PlayerProfile fresh;
-  std::copy(std::begin(gCurrentProfile->name), std::end(gCurrentProfile->name), fresh.name);
-  *gCurrentProfile = fresh;
+  GameRun::ToMainMenu("Bo", true);
 }
 
 TestLevel* Journey::Level() const {

@@ -76,14 +76,7 @@ protected:
     TutorProbe::starts = 0;
     Kivo::gLevelTestMode = false;
     Kivo::gTypedChars.clear();
-    Start();
-    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
-    StepUntilIdle();
-    StepUntilLoaded();
-    AddProfile("Bo");
-    app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
-    StepUntilIdle();
-    ASSERT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
+    ToMainMenu("Bo");
   }
 
   void TearDown() override {

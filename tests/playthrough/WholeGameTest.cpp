@@ -69,20 +69,7 @@ protected:
   }
 
   void ToMainMenu() {
-    Start();
-    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
-    StepUntilIdle();
-    StepUntilLoaded();
-    if (gProfiles.empty()) {
-      AddProfile("Pia");
-    }
-    app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
-    StepUntilIdle();
-    ASSERT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
-    ASSERT_NE(gCurrentProfile, nullptr);
-    PlayerProfile fresh;
-    std::copy(std::begin(gCurrentProfile->name), std::end(gCurrentProfile->name), fresh.name);
-    *gCurrentProfile = fresh;
+    GameRun::ToMainMenu("Pia", true);
   }
 
   void Press(const Kivo::CBaseMenu* screen, const std::string& object) {

@@ -34,13 +34,7 @@ class PuzzleLevel : public GameRun, public ::testing::WithParamInterface<std::ui
 protected:
   void SetUp() override {
     GameRun::SetUp();
-    Start();
-    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
-    StepUntilIdle();
-    StepUntilLoaded();
-    AddProfile("Pia");
-    app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
-    StepUntilIdle();
+    ToMainMenu("Pia");
   }
 
   template <class Kind> Kind* Enter(int stage, int levelsDone, std::uint32_t seed) {

@@ -28,14 +28,7 @@ class Tower : public GameRun {
 protected:
   void SetUp() override {
     GameRun::SetUp();
-    Start();
-    app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
-    StepUntilIdle();
-    StepUntilLoaded();
-    AddProfile("Bo");
-    app->FadeToScreen(Kivo::kScreenMainMenu, Kivo::kScreenLoading, 0);
-    StepUntilIdle();
-    ASSERT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
+    ToMainMenu("Bo");
     ASSERT_TRUE(app->IsHardware3DOn()) << "a first start draws the levels through Direct3D";
     // The tower's levels lie in the second stage's third location, whatever the map names there.
     if (gMapStages.size() < 2) {
