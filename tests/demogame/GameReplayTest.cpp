@@ -22,6 +22,7 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -115,6 +116,11 @@ struct CommittedDemo {
   int location;
   int levelsDone;
 };
+
+// Names the demo in test listings instead of its bytes.
+void PrintTo(const CommittedDemo& demo, std::ostream* out) {
+  *out << demo.level << " (" << demo.kind << ")";
+}
 
 const CommittedDemo kCommittedDemos[] = {
     {"Level_1_1_1", "find_list_mask", 0, 0, 0},
