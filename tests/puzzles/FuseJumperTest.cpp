@@ -2,6 +2,8 @@
 #include "game/minigames/JumperFlight.h"
 #include "scene/GameRandom.h"
 
+#include "tests/support/PuzzleSolvers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,66 +12,12 @@ using namespace Kivo::Puzzles;
 
 namespace {
 
-// The test's own solver: a simple path of cells from the bottom edge to the top edge along which
-// each tile can be turned to open both the side it is entered from and the side it is left by;
-// then the tiles on it are turned by clicks until they do.
-struct Step {
-  int c, r, in, out;
-};
-
-bool CanOpen(FuseKind kind, int a, int b) {
-  std::array<bool, 4> open = FuseOpenings(kind);
-  for (int t = 0; t < 4; ++t) {
-    if (open[a] && open[b]) {
-      return true;
-    }
-    const std::array<bool, 4> old = open;
-    for (int s = 0; s < 4; ++s) {
-      open[s] = old[(s + 3) % 4];
-    }
-  }
-  return false;
-}
-
-bool FindPath(const FuseBoard& board, std::vector<Step>& path) {
-  const int dx[4] = {-1, 0, 1, 0}, dy[4] = {0, -1, 0, 1};
-  std::vector<bool> used(board.tiles.size(), false);
-  std::function<bool(int, int, int)> walk = [&](int c, int r, int in) {
-    const FuseKind kind = board.tiles[board.Index(c, r)].kind;
-    used[board.Index(c, r)] = true;
-    if (r == 0 && CanOpen(kind, in, kTop)) {
-      path.push_back({c, r, in, kTop});
-      return true;
-    }
-    for (int out = 0; out < 4; ++out) {
-      const int nc = c + dx[out], nr = r + dy[out];
-      if (out == in || nc < 0 || nr < 0 || nc >= board.columns || nr >= board.rows ||
-          used[board.Index(nc, nr)] || !CanOpen(kind, in, out)) {
-        continue;
-      }
-      path.push_back({c, r, in, out});
-      if (walk(nc, nr, (out + 2) % 4)) {
-        return true;
-      }
-      path.pop_back();
-    }
-    used[board.Index(c, r)] = false;
-    return false;
-  };
-  for (int c = 0; c < board.columns; ++c) {
-    path.clear();
-    std::fill(used.begin(), used.end(), false);
-    if (walk(c, board.rows - 1, kBottom)) {
-      return true;
-    }
-  }
-  return false;
-}
-
+// A path of turnable tiles from the bottom edge to the top, then its tiles turned by clicks until
+// they join it.
 void Link(FuseBoard& board) {
-  std::vector<Step> path;
-  ASSERT_TRUE(FindPath(board, path));
-  for (const Step& s : path) {
+  std::vector<PuzzleSolvers::FuseStep> path;
+  ASSERT_TRUE(PuzzleSolvers::FusePath(board, -1, path));
+  for (const PuzzleSolvers::FuseStep& s : path) {
     int clicks = 0;
     while (
         !(board.tiles[board.Index(s.c, s.r)].open[s.in] && board.tiles[board.Index(s.c, s.r)].open[s.out])) {

@@ -10,6 +10,8 @@
 #include "scene/GameRandom.h"
 #include "scene/sObjSprite.h"
 
+#include "tests/support/PuzzleSolvers.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,6 +19,7 @@
 #include <queue>
 
 using namespace Kivo::Puzzles;
+using PuzzleSolvers::SolveSlides;
 
 namespace {
 
@@ -129,35 +132,6 @@ TEST(PictureKinds, TurnedPicturesComeUpright) {
   }
 }
 
-namespace {
-
-// Slides that solve a 3 x 3 position, found by a breadth-first search over the positions.
-std::vector<int> SolveSlides(FifteenBoard start) {
-  std::map<std::vector<int>, std::pair<std::vector<int>, int>> from{{start.place, {{}, -1}}};
-  std::queue<std::vector<int>> open;
-  open.push(start.place);
-  while (!open.empty()) {
-    FifteenBoard board = start;
-    board.place = open.front();
-    open.pop();
-    if (board.IsSolved()) {
-      std::vector<int> slides;
-      for (std::vector<int> at = board.place; from[at].second >= 0; at = from[at].first) {
-        slides.insert(slides.begin(), from[at].second);
-      }
-      return slides;
-    }
-    for (int k = 0; k < board.Gap(); ++k) {
-      FifteenBoard next = board;
-      if (next.Slide(k) && from.emplace(next.place, std::pair{board.place, k}).second) {
-        open.push(next.place);
-      }
-    }
-  }
-  return {-1};
-}
-
-} // namespace
 
 TEST(PictureKinds, FifteenIsSolvedBySlidesForManySeeds) {
   for (std::uint32_t seed = 1; seed <= 6; ++seed) {
