@@ -12,6 +12,7 @@
 #include "game/CGame.h"
 #include "platform/win32/Windows.h"
 #include "scene/PlayerProfiles.h"
+#include "tests/support/SavedProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -48,18 +49,9 @@ void ExpectSameEnd(const GameDemo::Outcome& recorded, const GameDemo::Outcome& p
 
 // The saved profile of that name; levelsDone -1 when there is none.
 PlayerProfile Saved(const std::vector<std::uint8_t>& bytes, const char* name) {
-  ProfileHeader header;
-  std::list<PlayerProfile> profiles;
-  std::string reason;
-  DecodeProfiles(bytes.data(), bytes.size(), header, profiles, reason);
-  for (const PlayerProfile& profile : profiles) {
-    if (std::strcmp(profile.name, name) == 0) {
-      return profile;
-    }
-  }
   PlayerProfile none;
   none.levelsDone = -1;
-  return none;
+  return SavedProfiles::Named(bytes, name).value_or(none);
 }
 
 TEST(GameReplay, AFirstStartThroughTheFirstLevelPlaysBackToTheSameState) {

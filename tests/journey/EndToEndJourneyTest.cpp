@@ -12,11 +12,11 @@
 #include "game/DialogIds.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/TutorialOverlay.h"
-#include "scene/FileHelpers.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObjSprite.h"
 #include "scene/sObjText.h"
 #include "scene/TextTable.h"
+#include "tests/support/SavedProfiles.h"
 
 #include <cstring>
 #include <list>
@@ -38,28 +38,6 @@ public:
 };
 
 const MiniGameRegistration registration("journey_kind", [] { return std::make_unique<JourneyKind>(); });
-
-PlayerProfile SavedProfile(const char* name) {
-  std::vector<std::uint8_t> bytes(64 * 1024);
-  std::FILE* file = OpenBinaryFile(gProfilePath.c_str(), kFileRead);
-  if (file == nullptr) {
-    ADD_FAILURE() << "cannot read " << gProfilePath;
-    return PlayerProfile{};
-  }
-  bytes.resize(ReadWholeFile(file, bytes.data(), bytes.size()));
-  std::fclose(file);
-  ProfileHeader header;
-  std::list<PlayerProfile> profiles;
-  std::string reason;
-  DecodeProfiles(bytes.data(), bytes.size(), header, profiles, reason);
-  for (const PlayerProfile& profile : profiles) {
-    if (std::strcmp(profile.name, name) == 0) {
-      return profile;
-    }
-  }
-  ADD_FAILURE() << "no saved profile in " << gProfilePath;
-  return PlayerProfile{};
-}
 
 class WholeJourney : public Journey {
 protected:
@@ -150,7 +128,8 @@ TEST_F(WholeJourney, FromTheMainMenuThroughTheStoryAndTheTutorialIntoTheLevelAnd
   StepUntilIdle();
   ASSERT_EQ(ShownScreen(), Kivo::kScreenMap);
   EXPECT_EQ(gCurrentProfile->locationDone[0], 1);
-  EXPECT_EQ(SavedProfile(gCurrentProfile->name).locationDone[0], 1) << "the advance is saved at once";
+  EXPECT_EQ(SavedProfiles::InGameFile(gCurrentProfile->name).locationDone[0], 1)
+      << "the advance is saved at once";
   map = dynamic_cast<Kivo::CMapMenu*>(app->ScreenAt(Kivo::kScreenMap));
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(gCurrentProfile->location, 1) << "the arrow moves on to the next place";

@@ -11,9 +11,9 @@
 #include "game/CMenuDialogs.h"
 #include "game/GameGlobals.h"
 #include "scene/DataArchive.h"
-#include "scene/FileHelpers.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObj.h"
+#include "tests/support/SavedProfiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,28 +28,6 @@ std::string LevelName(int stage, int location, int level) {
   char name[64];
   std::snprintf(name, sizeof name, "Level_%d_%d_%d", stage + 1, location + 1, level + 1);
   return name;
-}
-
-PlayerProfile SavedProfile(const char* name) {
-  std::vector<std::uint8_t> bytes(64 * 1024);
-  std::FILE* file = OpenBinaryFile(gProfilePath.c_str(), kFileRead);
-  if (file == nullptr) {
-    ADD_FAILURE() << "cannot read " << gProfilePath;
-    return PlayerProfile{};
-  }
-  bytes.resize(ReadWholeFile(file, bytes.data(), bytes.size()));
-  std::fclose(file);
-  ProfileHeader header;
-  std::list<PlayerProfile> profiles;
-  std::string reason;
-  DecodeProfiles(bytes.data(), bytes.size(), header, profiles, reason);
-  for (const PlayerProfile& profile : profiles) {
-    if (std::strcmp(profile.name, name) == 0) {
-      return profile;
-    }
-  }
-  ADD_FAILURE() << "no saved profile named " << name;
-  return PlayerProfile{};
 }
 
 class WholeGame : public GameRun {
@@ -68,9 +46,7 @@ protected:
     GameRun::TearDown();
   }
 
-  void ToMainMenu() {
-    GameRun::ToMainMenu("Pia", true);
-  }
+  void ToMainMenu() { GameRun::ToMainMenu("Pia", true); }
 
   void Press(const Kivo::CBaseMenu* screen, const std::string& object) {
     ASSERT_NE(screen, nullptr);
@@ -175,7 +151,7 @@ TEST_F(WholeGame, EveryLevelOfBothStagesInMapOrderLeadsToTheWonScreen) {
   ASSERT_EQ(ShownScreen(), Kivo::kScreenWin);
   EXPECT_EQ(played, expected);
   const int last = static_cast<int>(gMapStages.size()) - 1;
-  const PlayerProfile saved = SavedProfile(gCurrentProfile->name);
+  const PlayerProfile saved = SavedProfiles::InGameFile(gCurrentProfile->name);
   EXPECT_EQ(saved.stage, last);
   EXPECT_EQ(saved.highestStage, last);
   for (std::size_t l = 0; l < gMapStages.back().locations.size(); ++l) {
