@@ -17,6 +17,7 @@
 #include "scene/sObjProgress.h"
 #include "scene/sObjText.h"
 #include "scene/sQuad.h"
+#include "tests/support/SavedProfiles.h"
 
 #include <cstring>
 #include <filesystem>
@@ -110,27 +111,7 @@ protected:
   }
 
   // The current profile as the file on disk holds it.
-  PlayerProfile Saved() const {
-    std::vector<std::uint8_t> bytes(64 * 1024);
-    std::FILE* file = OpenBinaryFile(gProfilePath.c_str(), kFileRead);
-    if (file == nullptr) {
-      ADD_FAILURE() << "cannot read " << gProfilePath;
-      return PlayerProfile{};
-    }
-    bytes.resize(ReadWholeFile(file, bytes.data(), bytes.size()));
-    std::fclose(file);
-    ProfileHeader header;
-    std::list<PlayerProfile> profiles;
-    std::string reason;
-    DecodeProfiles(bytes.data(), bytes.size(), header, profiles, reason);
-    for (const PlayerProfile& profile : profiles) {
-      if (std::strcmp(profile.name, gCurrentProfile->name) == 0) {
-        return profile;
-      }
-    }
-    ADD_FAILURE() << "no saved profile in " << gProfilePath;
-    return PlayerProfile{};
-  }
+  PlayerProfile Saved() const { return SavedProfiles::InGameFile(gCurrentProfile->name); }
 };
 
 } // namespace

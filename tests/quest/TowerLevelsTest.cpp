@@ -14,6 +14,7 @@
 #include "scene/PlayerProfiles.h"
 #include "scene/sObjGameSprite.h"
 #include "scene/sObjText.h"
+#include "tests/support/SavedProfiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -71,27 +72,7 @@ protected:
     }
   }
 
-  PlayerProfile Saved() const {
-    std::vector<std::uint8_t> bytes(64 * 1024);
-    std::FILE* file = OpenBinaryFile(gProfilePath.c_str(), kFileRead);
-    if (file == nullptr) {
-      ADD_FAILURE() << "cannot read " << gProfilePath;
-      return PlayerProfile{};
-    }
-    bytes.resize(ReadWholeFile(file, bytes.data(), bytes.size()));
-    std::fclose(file);
-    ProfileHeader header;
-    std::list<PlayerProfile> profiles;
-    std::string reason;
-    DecodeProfiles(bytes.data(), bytes.size(), header, profiles, reason);
-    for (const PlayerProfile& profile : profiles) {
-      if (std::strcmp(profile.name, gCurrentProfile->name) == 0) {
-        return profile;
-      }
-    }
-    ADD_FAILURE() << "no saved profile";
-    return PlayerProfile{};
-  }
+  PlayerProfile Saved() const { return SavedProfiles::InGameFile(gCurrentProfile->name); }
 
   // Steps through the win delay until the level screen has completed the level.
   void FinishLevel(int levelsDoneAfter) {
