@@ -4,8 +4,8 @@
 
 #include "framework/Dialog.h"
 #include "game/DialogFader.h"
-#include "game/sListener.h"
 #include "scene/Scene.h"
+#include "scene/sListener.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "framework/Widget.h"
-#include "game/sListener.h"
 #include "scene/Scene.h"
+#include "scene/sListener.h"
 
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 // Without a registered maker a level has no tutorial and every press reaches the mini-game.
 #pragma once
 
-#include "game/sListener.h"
 #include "scene/Scene.h"
+#include "scene/sListener.h"
 
 #include <functional>
 #include <memory>

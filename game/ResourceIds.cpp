@@ -1,6 +1,7 @@
 #include "game/ResourceIds.h"
 
 #include "resources/ResourceManager.h"
+#include "scene/NamedResources.h"
 
 #include <algorithm>
 #include <array>
@@ -37,6 +38,18 @@ bool IsFont(ResourceId id) {
 bool IsSound(ResourceId id) {
   return id >= kFirstSoundId && id <= kLastSoundId;
 }
+
+NamedResource LookUpNamedResource(const std::string& name) {
+  const ResourceId id = ResourceIdByName(name);
+  if (id == kNoResourceId) {
+    return {};
+  }
+  return NamedResource{true, IsFont(id), FontById(id), SoundById(id)};
+}
+
+// Handed over before main, so that every program and test that links the game resolves the same
+// names; the lookup reads the slots as they are bound at the time.
+[[maybe_unused]] const bool gNamedResourcesHanded = (SetNamedResourceLookup(&LookUpNamedResource), true);
 
 } // namespace
 

@@ -1,13 +1,13 @@
 #include "scene/UiKindSupport.h"
 
-#include "game/ResourceIds.h"
 #include "render/Font.h"
+#include "scene/NamedResources.h"
 #include "scene/sObj.h"
 
 Kivo::Font* FontByResourceName(const std::string& name, bool& found) {
-  const ResourceId id = ResourceIdByName(name);
-  found = id != kNoResourceId;
-  return found ? FontById(id) : nullptr;
+  const NamedResource resource = NamedResourceByName(name);
+  found = resource.known;
+  return resource.font;
 }
 
 bool NegotiateFocus(sObj& object) {

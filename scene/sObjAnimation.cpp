@@ -5,12 +5,12 @@
 
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
-#include "game/sListener.h"
 #include "scene/AnimationLibrary.h"
 #include "scene/EffectEvents.h"
 #include "scene/GameRandom.h"
 #include "scene/Interpolation.h"
 #include "scene/KindProperties.h"
+#include "scene/sListener.h"
 #include "scene/sMatrix3.h"
 #include "scene/sObjSound.h"
 

@@ -1,6 +1,5 @@
 #include "scene/sObjBaloon.h"
 
-#include "game/ResourceIds.h"
 #include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
@@ -8,6 +7,7 @@
 #include "scene/AnimationLibrary.h"
 #include "scene/DataArchive.h"
 #include "scene/KindProperties.h"
+#include "scene/NamedResources.h"
 #include "scene/ObjectFactory.h"
 #include "scene/sMatrix3.h"
 
@@ -70,11 +70,11 @@ void sObjBaloon::ApplyProperties() {
   }
   wrapWidth = quad.corners[RD].x - quad.corners[LU].x;
   // A sound's identifier is no font.
-  const ResourceId id = ResourceIdByName(fontName);
-  if (id == kNoResourceId || id > kLastFontId) {
+  const NamedResource named = NamedResourceByName(fontName);
+  if (!named.isFont) {
     return;
   }
-  font = FontById(id);
+  font = named.font;
   LayOutFrame(quad);
   if (arrow != nullptr) {
     const float halfW = static_cast<float>(arrow->GetWidth() / 2);

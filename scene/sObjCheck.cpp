@@ -1,11 +1,11 @@
 #include "scene/sObjCheck.h"
 
-#include "game/sListener.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
 #include "scene/DataArchive.h"
 #include "scene/KindProperties.h"
 #include "scene/ObjectFactory.h"
+#include "scene/sListener.h"
 #include "scene/UiKindSupport.h"
 
 #include <algorithm>

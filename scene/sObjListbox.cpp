@@ -1,6 +1,5 @@
 #include "scene/sObjListbox.h"
 
-#include "game/sListener.h"
 #include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
@@ -8,6 +7,7 @@
 #include "scene/DataArchive.h"
 #include "scene/KindProperties.h"
 #include "scene/ObjectFactory.h"
+#include "scene/sListener.h"
 #include "scene/UiKindSupport.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "scene/sObjSlideBar.h"
 
-#include "game/sListener.h"
 #include "scene/AnimationLibrary.h"
 #include "scene/DataArchive.h"
 #include "scene/KindProperties.h"
 #include "scene/ObjectFactory.h"
+#include "scene/sListener.h"
 #include "scene/UiKindSupport.h"
 
 #include <algorithm>

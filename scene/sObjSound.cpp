@@ -3,8 +3,8 @@
 #include "audio/SoundInstance.h"
 #include "audio/SoundManager.h"
 #include "framework/KivoAppBase.h"
-#include "game/ResourceIds.h"
 #include "scene/AnimationLibrary.h"
+#include "scene/NamedResources.h"
 #include "scene/ObjectFactory.h"
 
 void sObjSound::ApplyProperties() {
@@ -12,9 +12,9 @@ void sObjSound::ApplyProperties() {
   for (const auto& [key, value] : properties) {
     if (key == "_keySound") {
       // Only sound identifiers: a font's name would hand a pointer over as a sound slot.
-      const ResourceId id = ResourceIdByName(value);
-      if (id < kNoResourceId) {
-        soundId = SoundById(id);
+      const NamedResource named = NamedResourceByName(value);
+      if (named.known) {
+        soundId = named.sound;
       }
     } else if (key == "_fTimeRepeat") {
       loop = DataToFloat(value) != 0.0f;

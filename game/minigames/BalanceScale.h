@@ -6,8 +6,8 @@
 #include "game/minigames/HangingNodes.h"
 #include "game/minigames/NodeSpriteBinding.h"
 #include "game/minigames/RotatorNodes.h"
-#include "game/sListener.h"
 #include "scene/Scene.h"
+#include "scene/sListener.h"
 #include "scene/sObjQuad.h"
 
 #include <list>

@@ -1,8 +1,8 @@
 #include "game/minigames/cObjMiniBase.h"
 
 #include "game/GameApp.h"
-#include "game/sListener.h"
 #include "render/Graphics.h"
+#include "scene/sListener.h"
 #include "scene/sObj.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // freeze, the time text, event forwarding and the shared helpers.
 #include "game/minigames/cObjMiniBase.h"
 #include "game/minigames/MiniGameRegistry.h"
-#include "game/sListener.h"
 #include "render/MemoryImage.h"
+#include "scene/sListener.h"
 #include "scene/sObj.h"
 
 #include <gtest/gtest.h>

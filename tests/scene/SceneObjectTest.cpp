@@ -1,7 +1,7 @@
-#include "game/sListener.h"
 #include "scene/ObjectFactory.h"
 #include "scene/sCamera.h"
 #include "scene/Scene.h"
+#include "scene/sListener.h"
 #include "scene/sObj.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // objects with a square quad, and running a number of 10 ms updates.
 #pragma once
 
-#include "game/sListener.h"
 #include "render/Image.h"
 #include "render/Vertex3D.h"
+#include "scene/sListener.h"
 #include "scene/sObj.h"
 
 #include <string>

@@ -8,10 +8,10 @@
 
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
-#include "game/sListener.h"
 #include "render/ImageFont.h"
 #include "scene/DataArchive.h"
 #include "scene/Scene.h"
+#include "scene/sListener.h"
 
 #include <gtest/gtest.h>
 
