@@ -8,9 +8,27 @@
 #include <algorithm>
 #include <cstring>
 
+std::vector<std::unique_ptr<EffectCacheEntry>> EffectCache;
+
+namespace {
+
+// The global pool lives in another file and may be gone first at exit: the cached effects then
+// go without asking it, and the resource list frees their pictures itself.
+struct EffectCacheAtExit {
+  ~EffectCacheAtExit() {
+    for (const auto& entry : EffectCache) {
+      entry->effect->definitions.clear();
+    }
+  }
+} gEffectCacheAtExit;
+
+} // namespace
+
 ParticleEffect::~ParticleEffect() {
-  // Pool particles point into the definitions.
-  gParticleManager.Forget(*this);
+  // Pool particles point into the definitions; with none, nothing in a pool is this effect's.
+  if (!definitions.empty()) {
+    gParticleManager.Forget(*this);
+  }
 }
 
 std::string EffectImageKey(const char* storedKey) {

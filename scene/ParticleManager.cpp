@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-// The cache goes after the global pool at exit, which empties it first.
-std::vector<std::unique_ptr<EffectCacheEntry>> EffectCache;
 ParticleManager gParticleManager;
 
 namespace {
@@ -166,14 +164,6 @@ void CEmmiter::Spawn(Particle& p) {
     p.accelerationY = direction.y;
   }
   pool->LinkAtHead(p);
-}
-
-ParticleManager::~ParticleManager() {
-  if (this == &gParticleManager) {
-    // Program exit: the effects go with the pool; the resource list frees the pictures itself.
-    Clear();
-    EffectCache.clear();
-  }
 }
 
 void ParticleManager::Init(int particleSlots, int emitterSlots) {

@@ -72,7 +72,6 @@ public:
   ParticleManager() = default;
   ParticleManager(const ParticleManager&) = delete;
   ParticleManager& operator=(const ParticleManager&) = delete;
-  ~ParticleManager();
 
   // Replaces the arrays; sizes below 0 or above the limits give an empty pool and a debug line.
   void Init(int particleSlots, int emitterSlots);
