@@ -136,21 +136,6 @@ BassMusicInterface::~BassMusicInterface() {
   ReleaseBassInstance();
 }
 
-BassSongInfo* BassMusicInterface::Find(int songId) {
-  auto it = mMusicMap.find(songId);
-  return it != mMusicMap.end() ? &it->second : nullptr;
-}
-
-bool BassMusicInterface::GetSongInfo(int songId, BassSongInfo& info) {
-  std::lock_guard lock(mMutex);
-  BassSongInfo* song = Find(songId);
-  if (song == nullptr) {
-    return false;
-  }
-  info = *song;
-  return true;
-}
-
 void BassMusicInterface::SetChannelVolume(DWORD channel, double volume) {
   gBass->BASS_ChannelSetAttributes(channel, -1, Percent(volume), -101);
 }
@@ -250,24 +235,12 @@ void BassMusicInterface::FadeSongOut(int songId, bool stopSong, double speed) {
 }
 
 void BassMusicInterface::FadeAllOut(bool stopSong, double speed) {
-  std::lock_guard lock(mMutex);
-  for (auto& [id, song] : mMusicMap) {
-    song.FadeOut(stopSong, speed);
-  }
+  FadeEverySongOut(stopSong, speed);
 }
 
 void BassMusicInterface::UpdateFades() {
-  std::lock_guard lock(mMutex);
-  for (auto& [id, song] : mMusicMap) {
-    const SongFade::Step step = song.Advance();
-    if (step == SongFade::Step::Resting) {
-      continue;
-    }
-    if (step == SongFade::Step::FadedOut && song.mStopOnFade) {
-      gBass->BASS_ChannelStop(song.Channel());
-    }
-    SetChannelVolume(song.Channel(), song.mVolume);
-  }
+  AdvanceFades([](int, BassSongInfo& song) { gBass->BASS_ChannelStop(song.Channel()); },
+               [this](int, BassSongInfo& song) { SetChannelVolume(song.Channel(), song.mVolume); });
 }
 
 void BassMusicInterface::StopSong(int songId) {
@@ -279,11 +252,7 @@ void BassMusicInterface::StopSong(int songId) {
 }
 
 void BassMusicInterface::StopAllSongs() {
-  std::lock_guard lock(mMutex);
-  for (auto& [id, song] : mMusicMap) {
-    song.mVolume = 0.0;
-    gBass->BASS_ChannelStop(song.Channel());
-  }
+  StopEverySong([](int, BassSongInfo& song) { gBass->BASS_ChannelStop(song.Channel()); });
 }
 
 void BassMusicInterface::UnloadSong(int songId) {

@@ -4,10 +4,8 @@
 
 #include "audio/MusicInterface.h"
 #include "audio/SongFade.h"
+#include "audio/SongTable.h"
 #include "platform/win32/Windows.h"
-
-#include <map>
-#include <mutex>
 
 namespace Kivo {
 
@@ -18,7 +16,7 @@ struct BassSongInfo : SongFade {
   DWORD Channel() const { return mHMusic != 0 ? mHMusic : mHStream; }
 };
 
-class BassMusicInterface : public MusicInterface {
+class BassMusicInterface : public MusicInterface, public SongTable<BassSongInfo> {
 public:
   explicit BassMusicInterface(HWND window);
   ~BassMusicInterface() override;
@@ -43,17 +41,10 @@ public:
   void SetSongAmplify(int songId, double volume) override;
   void UpdateFades() override;
 
-  // What the update loop advances; for tests and diagnostics.
-  bool GetSongInfo(int songId, BassSongInfo& info);
-
 private:
-  BassSongInfo* Find(int songId);
   void SetChannelVolume(DWORD channel, double volume);
   void StartChannel(BassSongInfo& song, int offset, bool noLoop, DWORD moduleFlags);
 
-  // Songs are loaded on the loading thread while the main thread fades and plays them.
-  std::recursive_mutex mMutex;
-  std::map<int, BassSongInfo> mMusicMap;
   int mMaxMusicVolume = 40;
   int mMusicLoadFlags = 4;
 };

@@ -91,21 +91,6 @@ std::string FModMusicInterface::MusicCachePathOf(const std::string& name) {
   return GetSharedDataFolder() + "cached\\music\\" + name + ".wav";
 }
 
-FModSongInfo* FModMusicInterface::Find(int songId) {
-  auto it = mMusicMap.find(songId);
-  return it != mMusicMap.end() ? &it->second : nullptr;
-}
-
-bool FModMusicInterface::GetSongInfo(int songId, FModSongInfo& info) {
-  std::lock_guard lock(mMutex);
-  FModSongInfo* song = Find(songId);
-  if (song == nullptr) {
-    return false;
-  }
-  info = *song;
-  return true;
-}
-
 void FModMusicInterface::AddSong(int songId, const FModSongInfo& info) {
   std::lock_guard lock(mMutex);
   // A second load under a known id keeps the first song, as the other back end does.
@@ -291,24 +276,12 @@ void FModMusicInterface::FadeSongOut(int songId, bool stopSong, double speed) {
 }
 
 void FModMusicInterface::FadeAllOut(bool stopSong, double speed) {
-  std::lock_guard lock(mMutex);
-  for (auto& [id, song] : mMusicMap) {
-    song.FadeOut(stopSong, speed);
-  }
+  FadeEverySongOut(stopSong, speed);
 }
 
 void FModMusicInterface::UpdateFades() {
-  std::lock_guard lock(mMutex);
-  for (auto& [id, song] : mMusicMap) {
-    const SongFade::Step step = song.Advance();
-    if (step == SongFade::Step::Resting) {
-      continue;
-    }
-    if (step == SongFade::Step::FadedOut && song.mStopOnFade) {
-      StopChannel(id, song);
-    }
-    ApplyVolume(id, song);
-  }
+  AdvanceFades([this](int id, FModSongInfo& song) { StopChannel(id, song); },
+               [this](int id, FModSongInfo& song) { ApplyVolume(id, song); });
 }
 
 void FModMusicInterface::StopSong(int songId) {
@@ -322,11 +295,7 @@ void FModMusicInterface::StopSong(int songId) {
 }
 
 void FModMusicInterface::StopAllSongs() {
-  std::lock_guard lock(mMutex);
-  for (auto& [id, song] : mMusicMap) {
-    song.mVolume = 0.0;
-    StopChannel(id, song);
-  }
+  StopEverySong([this](int id, FModSongInfo& song) { StopChannel(id, song); });
 }
 
 void FModMusicInterface::PauseSong(int songId) {

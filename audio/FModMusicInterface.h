@@ -5,10 +5,9 @@
 
 #include "audio/MusicInterface.h"
 #include "audio/SongFade.h"
+#include "audio/SongTable.h"
 #include "platform/music/Fmod.h"
 
-#include <map>
-#include <mutex>
 #include <string>
 
 namespace Kivo {
@@ -19,7 +18,7 @@ struct FModSongInfo : SongFade {
   bool mRepeats = false; // a sample song's loop flag
 };
 
-class FModMusicInterface : public MusicInterface {
+class FModMusicInterface : public MusicInterface, public SongTable<FModSongInfo> {
 public:
   FModMusicInterface();
   ~FModMusicInterface() override;
@@ -49,11 +48,7 @@ public:
   // empty for names that must not be cached.
   static std::string MusicCachePathOf(const std::string& name);
 
-  // What the update loop advances; for tests and diagnostics.
-  bool GetSongInfo(int songId, FModSongInfo& info);
-
 private:
-  FModSongInfo* Find(int songId);
   void ApplyVolume(int songId, const FModSongInfo& song);
   void StopChannel(int songId, const FModSongInfo& song);
   // The sample of a name without extension: the cache file while it is newer than the source,
@@ -61,9 +56,6 @@ private:
   FSOUND_SAMPLE* LoadSampleCached(const std::string& name);
   void AddSong(int songId, const FModSongInfo& info);
 
-  // Songs are loaded on the loading thread while the main thread fades and plays them.
-  std::recursive_mutex mMutex;
-  std::map<int, FModSongInfo> mMusicMap;
   double mMusicVolume = 1.0;
   int mMaxModuleVolume = 100;
   int mMaxSampleVolume = 100;
