@@ -6,6 +6,7 @@
 #include "game/ResourceIds.h"
 #include "render/Graphics.h"
 #include "scene/DataArchive.h"
+#include "scene/SceneInput.h"
 #include "scene/sObj.h"
 
 namespace Kivo {
@@ -22,7 +23,7 @@ CBaseDialog::~CBaseDialog() {
 }
 
 sObj* CBaseDialog::FocusChild() const {
-  return scene.empty() ? nullptr : scene[0]->focusChild;
+  return SceneFocusChild(scene);
 }
 
 void CBaseDialog::Show(Widget* opener) {
@@ -54,12 +55,7 @@ void CBaseDialog::Resize(int x, int y, int width, int height) {
 
 void CBaseDialog::OnAttach(WidgetManager* manager) {
   Widget::OnAttach(manager);
-  int i = 0;
-  for (sObj* object : scene) {
-    object->SetIndex(i++);
-    object->SetListener(this);
-    object->TakeFocus();
-  }
+  AttachScene(scene, this);
 }
 
 void CBaseDialog::OnDetach(WidgetManager* manager) {
@@ -85,23 +81,17 @@ void CBaseDialog::Draw(Graphics* g) {
 }
 
 void CBaseDialog::OnKeyChar(char character) {
-  for (sObj* object : scene) {
-    object->OnKeyChar(character);
-  }
+  SendKeyChar(scene, character);
   Invalidate();
 }
 
 void CBaseDialog::OnKeyDown(int key) {
-  for (sObj* object : scene) {
-    object->OnKeyDown(key);
-  }
+  SendKeyDown(scene, key);
   Invalidate();
 }
 
 void CBaseDialog::OnKeyUp(int key) {
-  for (sObj* object : scene) {
-    object->OnKeyUp(key);
-  }
+  SendKeyUp(scene, key);
   Invalidate();
 }
 
@@ -135,9 +125,7 @@ void CBaseDialog::OnMouseUpCode(int x, int y, int clickCode) {
 }
 
 void CBaseDialog::OnMouseWheel(int delta) {
-  if (sObj* focus = FocusChild(); focus != nullptr) {
-    focus->OnMouseWheel(0, 0, delta);
-  }
+  SendMouseWheel(scene, delta);
   Invalidate();
 }
 

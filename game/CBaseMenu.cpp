@@ -5,6 +5,7 @@
 #include "game/GameApp.h"
 #include "render/Graphics.h"
 #include "scene/DataArchive.h"
+#include "scene/SceneInput.h"
 #include "scene/SceneLook.h"
 #include "scene/sObj.h"
 
@@ -50,17 +51,12 @@ CBaseMenu::~CBaseMenu() {
 }
 
 sObj* CBaseMenu::FocusChild() const {
-  return scene.empty() ? nullptr : scene[0]->focusChild;
+  return SceneFocusChild(scene);
 }
 
 void CBaseMenu::OnAttach(WidgetManager* manager) {
   Widget::OnAttach(manager);
-  int i = 0;
-  for (sObj* object : scene) {
-    object->SetIndex(i++);
-    object->SetListener(this);
-    object->TakeFocus();
-  }
+  AttachScene(scene, this);
 }
 
 void CBaseMenu::OnDetach(WidgetManager* manager) {
@@ -101,23 +97,17 @@ void CBaseMenu::Draw(Graphics* g) {
 }
 
 void CBaseMenu::OnKeyChar(char character) {
-  for (sObj* object : scene) {
-    object->OnKeyChar(character);
-  }
+  SendKeyChar(scene, character);
   Invalidate();
 }
 
 void CBaseMenu::OnKeyDown(int key) {
-  for (sObj* object : scene) {
-    object->OnKeyDown(key);
-  }
+  SendKeyDown(scene, key);
   Invalidate();
 }
 
 void CBaseMenu::OnKeyUp(int key) {
-  for (sObj* object : scene) {
-    object->OnKeyUp(key);
-  }
+  SendKeyUp(scene, key);
   Invalidate();
 }
 
@@ -154,9 +144,7 @@ void CBaseMenu::OnMouseUpCode(int x, int y, int clickCode) {
 }
 
 void CBaseMenu::OnMouseWheel(int delta) {
-  if (sObj* focus = FocusChild(); focus != nullptr) {
-    focus->OnMouseWheel(0, 0, delta);
-  }
+  SendMouseWheel(scene, delta);
   Invalidate();
 }
 
