@@ -173,16 +173,27 @@ sObj* cObjMiniBase::FindObject(const std::string& name) const {
   return found;
 }
 
-void cObjMiniBase::Draw(Kivo::Graphics* g) {
-  if (hudPosition != nullptr || gGameApp == nullptr) {
-    return;
+bool cObjMiniBase::BeginSceneTransforms(Kivo::Graphics* g) {
+  if (gGameApp == nullptr) {
+    return false;
   }
   g->SetImageTinting(true);
   g->Begin3DTransforms(ToD3D(gGameApp->worldMatrix), ToD3D(gGameApp->projectionMatrix),
                        ToD3D(gGameApp->viewMatrix));
-  DrawObjects(g);
+  return true;
+}
+
+void cObjMiniBase::EndSceneTransforms(Kivo::Graphics* g) {
   g->End3DTransforms();
   g->SetImageTinting(false);
+}
+
+void cObjMiniBase::Draw(Kivo::Graphics* g) {
+  if (hudPosition != nullptr || !BeginSceneTransforms(g)) {
+    return;
+  }
+  DrawObjects(g);
+  EndSceneTransforms(g);
 }
 
 void cObjMiniBase::DrawObjects(Kivo::Graphics* g) {

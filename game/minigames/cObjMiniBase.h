@@ -80,6 +80,10 @@ public:
   void SetListener(sListener* value) { listener = value; }
   // The level's object of that name, else the HUD's; null when neither has it.
   sObj* FindObject(const std::string& name) const;
+  // The application's three transforms around a kind's drawing; Begin is false (and nothing is
+  // begun) without an application.
+  bool BeginSceneTransforms(Kivo::Graphics* g);
+  void EndSceneTransforms(Kivo::Graphics* g);
 };
 
 void SetQuadFromGrid(int column, int row, float cellSize, sQuad& quad, sVector2 origin);
