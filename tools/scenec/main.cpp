@@ -3,6 +3,7 @@
 //   scenec compile -o data/data.dtm menus.scene levels.scene ...
 //   scenec dump data/data.dtm [-o archive.scene] [--codepage 1251]
 #include "tools/recipe/RecipeText.h"
+#include "tools/recipe/ToolCommand.h"
 #include "tools/scenec/SceneDescription.h"
 
 #include <cstdio>
@@ -32,18 +33,10 @@ int Compile(const std::string& output, const std::vector<std::string>& inputs) {
   if (errors.empty()) {
     scenec::WriteArchive(description, bytes, errors);
   }
-  for (const std::string& error : errors) {
-    std::cerr << error << "\n";
-  }
   if (!errors.empty()) {
-    std::cerr << "scenec: " << output << " not written\n";
-    return 1;
+    return recipe::ReportNotWritten("scenec", output, errors);
   }
-  if (!recipe::WriteFileAtomically(output, bytes.data(), bytes.size())) {
-    std::cerr << output << ": cannot be written\n";
-    return 1;
-  }
-  return 0;
+  return recipe::WriteToolOutput(output, bytes.data(), bytes.size());
 }
 
 int Dump(const std::string& input, const std::string& output, unsigned codePage) {
@@ -59,44 +52,29 @@ int Dump(const std::string& input, const std::string& output, unsigned codePage)
     std::cerr << input << ": " << error << "\n";
     return 1;
   }
-  if (output.empty()) {
-    std::cout << text;
-    return std::cout ? 0 : 1;
-  }
-  if (!recipe::WriteFileAtomically(output, text.data(), text.size())) {
-    std::cerr << output << ": cannot be written\n";
-    return 1;
-  }
-  return 0;
+  return recipe::WriteToolOutput(output, text.data(), text.size());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
+  if (argc < 2) {
     return Usage();
   }
-  std::string output;
+  const recipe::ToolCommand command =
+      recipe::ParseToolCommand(std::vector<std::string>(argv + 1, argv + argc), {"--codepage"});
   unsigned codePage = 0;
-  std::vector<std::string> rest;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) {
-      output = args[++i];
-    } else if (args[i] == "--codepage" && i + 1 < args.size()) {
-      codePage = static_cast<unsigned>(std::strtoul(args[++i].c_str(), nullptr, 10));
-      if (codePage == 0) {
-        return Usage();
-      }
-    } else {
-      rest.push_back(args[i]);
+  for (const auto& [option, value] : command.options) {
+    codePage = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+    if (codePage == 0) {
+      return Usage();
     }
   }
-  if (args[0] == "compile" && !output.empty() && !rest.empty()) {
-    return Compile(output, rest);
+  if (command.verb == "compile" && !command.output.empty() && !command.rest.empty()) {
+    return Compile(command.output, command.rest);
   }
-  if (args[0] == "dump" && rest.size() == 1) {
-    return Dump(rest[0], output, codePage);
+  if (command.verb == "dump" && command.rest.size() == 1) {
+    return Dump(command.rest[0], command.output, codePage);
   }
   return Usage();
 }
