@@ -37,6 +37,11 @@ bool ClipStretchImpl(const Rect& destRect, const Rect& sourceRect, const Rect& c
 
 StretchSimd gStretchSimd = DetectStretchSimd();
 
+// Row `j` of a stretch's target rectangle in an image `imageWidth` pixels wide.
+std::uint32_t* TargetRow(std::uint32_t* bits, int imageWidth, const Rect& target, int j) {
+  return bits + static_cast<std::size_t>(target.mY + j) * static_cast<std::size_t>(imageWidth) + target.mX;
+}
+
 } // namespace
 
 StretchSimd DetectStretchSimd() {
@@ -104,8 +109,7 @@ void MemoryImage::StretchFast(MemoryImage* src, const Rect& clipped, const Doubl
   for (int j = 0; j < clipped.mHeight; ++j) {
     const int row = std::clamp(TruncateToInt(s.mY + j * hstep), 0, src->mHeight - 1);
     const std::size_t srow = static_cast<std::size_t>(row) * sw;
-    std::uint32_t* out =
-        bits + static_cast<std::size_t>(clipped.mY + j) * static_cast<std::size_t>(mWidth) + clipped.mX;
+    std::uint32_t* out = TargetRow(bits, mWidth, clipped, j);
     for (int i = 0; i < clipped.mWidth; ++i) {
       const std::uint32_t p = in.At(srow + static_cast<std::size_t>(columns[static_cast<std::size_t>(i)]));
       const std::uint32_t a = Alpha(p);
@@ -183,8 +187,7 @@ void MemoryImage::StretchFiltered(MemoryImage* src, const Rect& dest, const Doub
     while (next < down.size() && down[next].slot < j + 1) {
       ++next;
     }
-    std::uint32_t* out =
-        bits + static_cast<std::size_t>(dest.mY + j) * static_cast<std::size_t>(mWidth) + dest.mX;
+    std::uint32_t* out = TargetRow(bits, mWidth, dest, j);
     // The next row of the target is read while this one is worked on.
     if (j + 1 < dest.mHeight) {
       for (int i = 0; i < dest.mWidth; i += 16) {
