@@ -59,8 +59,7 @@ class LevelDialogs : public GameRun {
 protected:
   void SetUp() override {
     GameRun::SetUp();
-    std::filesystem::copy_file(KIVO_DIALOGS_ARCHIVE, data / "data" / "data.dtm",
-                               std::filesystem::copy_options::overwrite_existing);
+    UseArchive(KIVO_DIALOGS_ARCHIVE);
     Kivo::RegisterLevelTutor([](const std::string&) { return std::make_unique<TutorProbe>(); });
     TutorProbe::starts = 0;
     ToMainMenu("Bo");
@@ -75,11 +74,7 @@ protected:
   void Open(int stage, int location, int levelsDone) {
     // A map of the test levels' places, whatever the demo map holds.
     gMapStages = {{{"forest", "lake"}, false}};
-    gCurrentProfile->stage = stage;
-    gCurrentProfile->location = location;
-    gCurrentProfile->levelsDone = levelsDone;
-    app->FadeToScreen(Kivo::kScreenLevel, ShownScreen(), 0);
-    StepUntilIdle();
+    FadeIntoLevel(stage, location, levelsDone);
     ASSERT_EQ(ShownScreen(), Kivo::kScreenLevel);
     Step(kFade);
     ASSERT_NE(Note(), nullptr) << "the notebook opens by itself";
@@ -99,7 +94,6 @@ protected:
     Step(thenUpdates);
   }
 
-  Kivo::CGame* Game() const { return dynamic_cast<Kivo::CGame*>(app->ScreenAt(Kivo::kScreenLevel)); }
   Kivo::CDialogNote* Note() const {
     return dynamic_cast<Kivo::CDialogNote*>(app->GetDialog(Kivo::kDialogNote));
   }

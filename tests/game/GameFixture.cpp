@@ -3,6 +3,7 @@
 #include "framework/WidgetManager.h"
 #include "game/CBaseMenu.h"
 #include "game/CFade.h"
+#include "game/DialogIds.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/host/Host.h"
 #include "platform/win32/kernel/Clock.h"
@@ -134,6 +135,37 @@ void GameRun::ToMainMenu(const char* player, bool newJourney) {
     std::copy(std::begin(gCurrentProfile->name), std::end(gCurrentProfile->name), fresh.name);
     *gCurrentProfile = fresh;
   }
+}
+
+void GameRun::UseArchive(const std::filesystem::path& archive) {
+  std::filesystem::copy_file(archive, data / "data" / "data.dtm",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+void GameRun::FadeIntoLevel(int stage, int location, int levelsDone) {
+  gCurrentProfile->stage = stage;
+  gCurrentProfile->location = location;
+  gCurrentProfile->levelsDone = levelsDone;
+  app->FadeToScreen(Kivo::kScreenLevel, ShownScreen(), 0);
+  StepUntilIdle();
+}
+
+Kivo::CBaseDialog* GameRun::Notebook() const {
+  return dynamic_cast<Kivo::CBaseDialog*>(app->GetDialog(Kivo::kDialogNote));
+}
+
+bool GameRun::CloseNotebook() {
+  Kivo::CBaseDialog* notebook = Notebook();
+  if (notebook == nullptr) {
+    return false;
+  }
+  notebook->OnDialogResult("btnClose");
+  Step();
+  return true;
+}
+
+Kivo::CGame* GameRun::Game() const {
+  return dynamic_cast<Kivo::CGame*>(app->ScreenAt(Kivo::kScreenLevel));
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // data, driven through host input and engine updates, its frames read back.
 #pragma once
 
+#include "game/CBaseDialog.h"
+#include "game/CGame.h"
 #include "game/GameApp.h"
 #include "platform/win32/Windows.h"
 
@@ -20,6 +22,8 @@ protected:
 
   // A copy of the demo data that a test may change.
   void CopyData();
+  // The copy's scene archive replaced by another (a test's own levels).
+  void UseArchive(const std::filesystem::path& archive);
   void Start();
   // Ends the run as the program does: the destructor saves the profiles.
   void Finish();
@@ -33,6 +37,18 @@ protected:
   // is saved; `newJourney` clears the current player's progress (profiles outlive a test in the
   // process's data folder).
   void ToMainMenu(const char* player, bool newJourney = false);
+  // Puts the current player at that place and fades into its level, until the fader rests.
+  void FadeIntoLevel(int stage, int location, int levelsDone);
+  // The notebook a level opens by itself; null while none is open.
+  Kivo::CBaseDialog* Notebook() const;
+  // Closes the notebook, when open, and steps once; false when none was open.
+  bool CloseNotebook();
+  // The level screen; null while there is none.
+  Kivo::CGame* Game() const;
+  // The level screen's mini-game as that kind; null without one, or for another kind.
+  template <class Kind> Kind* LevelKind() const {
+    return Game() != nullptr ? dynamic_cast<Kind*>(Game()->miniGame.get()) : nullptr;
+  }
   // In the game's pixels, which full screen scales onto the desktop.
   void Click(int gameX, int gameY, int button = 1);
   POINT ToWindow(int x, int y) const;

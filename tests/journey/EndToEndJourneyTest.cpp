@@ -52,7 +52,6 @@ protected:
     Kivo::gLevelTestMode = false;
     Journey::TearDown();
   }
-  Kivo::CGame* Game() const { return dynamic_cast<Kivo::CGame*>(app->ScreenAt(Kivo::kScreenLevel)); }
   Kivo::CMenuTutor* Tutor() const {
     auto* overlay = Game() != nullptr ? dynamic_cast<Kivo::TutorialOverlay*>(Game()->tutor.get()) : nullptr;
     return overlay != nullptr ? &overlay->Menu() : nullptr;
@@ -89,10 +88,8 @@ TEST_F(WholeJourney, FromTheMainMenuThroughTheStoryAndTheTutorialIntoTheLevelAnd
 
   // The notebook opens by itself; closing it starts the tutorial.
   Step();
-  auto* notebook = dynamic_cast<Kivo::CBaseDialog*>(app->GetDialog(Kivo::kDialogNote));
-  ASSERT_NE(notebook, nullptr);
-  notebook->OnDialogResult("btnClose");
-  Step();
+  ASSERT_NE(Notebook(), nullptr);
+  CloseNotebook();
   Kivo::CMenuTutor* tutor = Tutor();
   ASSERT_NE(tutor, nullptr);
   ASSERT_FALSE(tutor->finished);

@@ -69,8 +69,7 @@ class Level : public GameRun {
 protected:
   void SetUp() override {
     GameRun::SetUp();
-    std::filesystem::copy_file(KIVO_LEVEL_ARCHIVE, data / "data" / "data.dtm",
-                               std::filesystem::copy_options::overwrite_existing);
+    UseArchive(KIVO_LEVEL_ARCHIVE);
     Kivo::RegisterLevelTutor([](const std::string&) { return std::make_unique<TutorProbe>(); });
     TutorProbe::events.clear();
     TutorProbe::blockPresses = false;
@@ -89,26 +88,17 @@ protected:
 
   // Into the level of the profile's place, past the notebook that opens by itself.
   void Enter(int stage, int location, int levelsDone) {
-    gCurrentProfile->stage = stage;
-    gCurrentProfile->location = location;
-    gCurrentProfile->levelsDone = levelsDone;
-    app->FadeToScreen(Kivo::kScreenLevel, ShownScreen(), 0);
-    StepUntilIdle();
+    FadeIntoLevel(stage, location, levelsDone);
     ASSERT_EQ(ShownScreen(), Kivo::kScreenLevel);
     Step();
-    auto* notebook = dynamic_cast<Kivo::CBaseDialog*>(app->GetDialog(Kivo::kDialogNote));
-    ASSERT_NE(notebook, nullptr) << "the notebook opens by itself";
+    ASSERT_NE(Notebook(), nullptr) << "the notebook opens by itself";
     EXPECT_EQ(Game()->playState, Kivo::CGame::kDialogOpen);
-    notebook->OnDialogResult("btnClose");
-    Step();
+    CloseNotebook();
     ASSERT_EQ(Game()->playState, Kivo::CGame::kPlaying);
     EXPECT_EQ(TutorProbe::starts, 1) << "closing the first notebook starts the tutorial";
   }
 
-  Kivo::CGame* Game() const { return dynamic_cast<Kivo::CGame*>(app->ScreenAt(Kivo::kScreenLevel)); }
-  TestKind* Kind() const {
-    return Game() != nullptr ? dynamic_cast<TestKind*>(Game()->miniGame.get()) : nullptr;
-  }
+  TestKind* Kind() const { return LevelKind<TestKind>(); }
 
   // The current profile as the file on disk holds it.
   PlayerProfile Saved() const { return SavedProfiles::InGameFile(gCurrentProfile->name); }

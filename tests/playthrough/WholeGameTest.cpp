@@ -70,8 +70,6 @@ protected:
     ADD_FAILURE() << "the story scene never ended";
   }
 
-  Kivo::CGame* Game() const { return dynamic_cast<Kivo::CGame*>(app->ScreenAt(Kivo::kScreenLevel)); }
-
   // The notebook opens by itself as a level starts; its result closes it.
   void ToPlaying(Kivo::CGame* level) {
     for (int i = 0; i < 200 && level->playState != Kivo::CGame::kPlaying; ++i) {

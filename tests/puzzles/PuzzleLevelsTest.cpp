@@ -43,22 +43,14 @@ protected:
   }
 
   template <class Kind> Kind* Enter(int stage, int levelsDone, std::uint32_t seed) {
-    gCurrentProfile->stage = stage;
     gCurrentProfile->highestStage = stage;
-    gCurrentProfile->location = 1;
-    gCurrentProfile->levelsDone = levelsDone;
     SeedRand(seed);
-    app->FadeToScreen(Kivo::kScreenLevel, ShownScreen(), 0);
-    StepUntilIdle();
+    FadeIntoLevel(stage, 1, levelsDone);
     EXPECT_EQ(ShownScreen(), Kivo::kScreenLevel);
     Step();
-    if (auto* notebook = dynamic_cast<Kivo::CBaseDialog*>(app->GetDialog(Kivo::kDialogNote))) {
-      notebook->OnDialogResult("btnClose");
-      Step();
-    }
-    auto* game = dynamic_cast<Kivo::CGame*>(app->ScreenAt(Kivo::kScreenLevel));
-    EXPECT_NE(game, nullptr);
-    Kind* kind = game != nullptr ? dynamic_cast<Kind*>(game->miniGame.get()) : nullptr;
+    CloseNotebook();
+    EXPECT_NE(Game(), nullptr);
+    Kind* kind = LevelKind<Kind>();
     EXPECT_NE(kind, nullptr) << "the level hosts its kind";
     levelsBefore = levelsDone;
     // The level and its kind draw through Direct3D, as a first start sets it.

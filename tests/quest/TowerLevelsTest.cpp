@@ -41,25 +41,15 @@ protected:
   }
 
   void Enter(int levelsDone) {
-    gCurrentProfile->stage = kTowerStage;
     gCurrentProfile->highestStage = kTowerStage;
-    gCurrentProfile->location = kTowerLocation;
-    gCurrentProfile->levelsDone = levelsDone;
-    app->FadeToScreen(Kivo::kScreenLevel, ShownScreen(), 0);
-    StepUntilIdle();
+    FadeIntoLevel(kTowerStage, kTowerLocation, levelsDone);
     ASSERT_EQ(ShownScreen(), Kivo::kScreenLevel);
     Step();
-    if (auto* notebook = dynamic_cast<Kivo::CBaseDialog*>(app->GetDialog(Kivo::kDialogNote))) {
-      notebook->OnDialogResult("btnClose");
-      Step();
-    }
+    CloseNotebook();
     ASSERT_EQ(Game()->playState, Kivo::CGame::kPlaying);
   }
 
-  Kivo::CGame* Game() const { return dynamic_cast<Kivo::CGame*>(app->ScreenAt(Kivo::kScreenLevel)); }
-  template <class Kind> Kind* Mini() const {
-    return Game() != nullptr ? dynamic_cast<Kind*>(Game()->miniGame.get()) : nullptr;
-  }
+  template <class Kind> Kind* Mini() const { return LevelKind<Kind>(); }
 
   void ClickAt(sVector2 point, int button = 1) {
     Click(static_cast<int>(point.x), static_cast<int>(point.y), button);
