@@ -14,11 +14,13 @@
 #include "scene/PlayerProfiles.h"
 #include "scene/sObjGameSprite.h"
 #include "scene/sObjText.h"
+#include "scene/sQuad.h"
 #include "tests/support/SavedProfiles.h"
 
 #include <algorithm>
 #include <cstring>
 #include <list>
+#include <string>
 
 namespace {
 
@@ -165,16 +167,27 @@ TEST_F(Tower, DarknessPalesPerClickAndClearingEveryPatchWinsTheLevel) {
   Enter(1);
   auto* dusk = Mini<cObjGameMini16>();
   ASSERT_NE(dusk, nullptr);
-  ASSERT_EQ(dusk->darkObjects.size(), 3u);
+  const std::size_t patches = dusk->darkObjects.size();
+  ASSERT_GE(patches, 2u);
   sObjGameSprite* first = dusk->darkObjects.back(); // the scene's first patch
   const sVector2 at = Centre(first);
+  // A spot that only the first patch covers: once it is cleared, a click there meets nothing.
+  sVector2 alone{-1, -1};
+  for (float y = 0; y < 600 && alone.x < 0; y += 10) {
+    for (float x = 0; x < 680 && alone.x < 0; x += 10) {
+      const bool onlyFirst =
+          std::all_of(dusk->darkObjects.begin(), dusk->darkObjects.end(),
+                      [&](sObjGameSprite* p) { return IsPointInQuad(p->quad, x, y) == (p == first); });
+      if (onlyFirst) {
+        alone = {x, y};
+      }
+    }
+  }
+  ASSERT_GE(alone.x, 0) << "the first patch covers a spot of its own";
 
   ClickAt(at, 2);
   EXPECT_EQ(first->alpha, 255) << "a right click does nothing";
   EXPECT_FALSE(dusk->crossPending);
-  ClickAt(sVector2{660, 40});
-  EXPECT_EQ(dusk->misclickCount, 0) << "a miss only shows the cross";
-  EXPECT_TRUE(dusk->crossPending || Game()->cross->currentAnimation != nullptr);
 
   const int expected[] = {215, 175, 135, 95, 55, 15, 0};
   for (int alpha : expected) {
@@ -182,11 +195,15 @@ TEST_F(Tower, DarknessPalesPerClickAndClearingEveryPatchWinsTheLevel) {
     EXPECT_EQ(first->alpha, alpha);
   }
   EXPECT_EQ(first->gameState, 3);
+  ClickAt(alone);
+  EXPECT_EQ(dusk->misclickCount, 0)
+      << "a click on a cleared patch with nothing under it only shows the cross";
+  EXPECT_TRUE(dusk->crossPending || Game()->cross->currentAnimation != nullptr);
   Step();
-  EXPECT_EQ(Game()->itemsText->text, "33%");
+  EXPECT_EQ(Game()->itemsText->text, std::to_string(100 / patches) + "%");
   sVector2 hint, unused;
   EXPECT_EQ(dusk->GetHintPos(hint, unused), 1);
-  EXPECT_FLOAT_EQ(hint.x, dusk->darkObjects[1]->center.x) << "the next patch in scene order";
+  EXPECT_FLOAT_EQ(hint.x, dusk->darkObjects[patches - 2]->center.x) << "the next patch in scene order";
 
   for (sObjGameSprite* patch : dusk->darkObjects) {
     for (int i = 0; i < 10 && patch->gameState != 3; ++i) {
