@@ -254,9 +254,17 @@ public:
     if (it == mWindows.end()) {
       return 0;
     }
-    const HostRect& c = it->second.fullScreen
-                            ? HostRect{0, 0, it->second.client.width, it->second.client.height}
-                            : it->second.client;
+    const Win& win = it->second;
+    HostRect c = win.client;
+    if (win.fullScreen) {
+      // The window covers the desktop and positions are in the frames' pixels: the screen is a
+      // display mode of the frames' size, whatever the window's own geometry.
+      c = HostRect{0, 0, win.client.width, win.client.height};
+      if (win.presenter->FrameWidth() > 0 && win.presenter->FrameHeight() > 0) {
+        c.width = win.presenter->FrameWidth();
+        c.height = win.presenter->FrameHeight();
+      }
+    }
     return x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height ? focus : 0;
   }
 
