@@ -522,6 +522,17 @@ private:
     }
   }
 
+  bool OutsideFullScreenFrame(HostWindowId id, int x, int y) {
+    std::lock_guard guard(mLock);
+    auto it = mWindows.find(id);
+    if (it == mWindows.end() || !it->second.fullScreen) {
+      return false;
+    }
+    const SdlPresenter& presenter = *it->second.presenter;
+    return presenter.FrameWidth() > 0 && presenter.FrameHeight() > 0 &&
+           (x < 0 || y < 0 || x >= presenter.FrameWidth() || y >= presenter.FrameHeight());
+  }
+
   void NoteMouse(HostWindowId id, int x, int y) {
     std::lock_guard guard(mLock);
     auto it = mWindows.find(id);
@@ -564,6 +575,11 @@ private:
       event.y = e.motion.y;
       MapMouse(event);
       NoteMouse(event.window, event.x, event.y);
+      // Full screen, the bars beside letterboxed frames lie outside the screen the frames make:
+      // there the pointer moves nothing, and the program sees it outside its window.
+      if (e.motion.state == 0 && OutsideFullScreenFrame(event.window, event.x, event.y)) {
+        return false;
+      }
       return event.window != 0;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
