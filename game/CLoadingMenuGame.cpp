@@ -1,5 +1,6 @@
 #include "game/CLoadingMenuGame.h"
 
+#include "game/CFade.h"
 #include "game/GameApp.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjText.h"
@@ -16,7 +17,10 @@ CLoadingMenuGame::CLoadingMenuGame(const std::string& layoutName) : CBaseMenu(la
 
 void CLoadingMenuGame::Update() {
   CBaseMenu::Update();
-  if (gLoadingState == 1) {
+  // While the fader still brightens the screen it takes every press: "click" shows once a click
+  // would reach this screen.
+  const bool fading = gGameApp != nullptr && gGameApp->fader != nullptr && gGameApp->fader->state != Idle;
+  if (gLoadingState == 1 && !fading) {
     if (auto* text = dynamic_cast<sObjText*>(FindObject(scene, "txtLoading")); text != nullptr) {
       text->text = GetText("click");
     }

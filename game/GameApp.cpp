@@ -258,7 +258,7 @@ void GameApp::LoadContent() {
   }
   SetBar(1.0f);
   if (musicInterface != nullptr) {
-    musicInterface->FadeSongIn(0, 0, 0.02, true);
+    musicInterface->FadeSongIn(0, 0, 0.02, false);
   }
 }
 
@@ -428,7 +428,7 @@ void GameApp::PlayMusicTrack(int track) {
     return;
   }
   musicInterface->FadeAllOut(true, 0.1);
-  musicInterface->FadeSongIn(track, 0, 0.005, true);
+  musicInterface->FadeSongIn(track, 0, 0.005, false);
 }
 
 } // namespace Kivo

@@ -617,6 +617,9 @@ bool DDInterface::Redraw(const Rect* rect) {
     }
     mCursorX = mCursorWantX;
     mCursorY = mCursorWantY;
+    // The picture covers only its rectangle: a cursor drawn over the bars of this surface before
+    // it was last flipped away is still there.
+    ClearBars(mBackSurface);
     DrawSoftwareCursor(mBackSurface, false);
     hr = mPrimary->Flip(nullptr, DDFLIP_WAIT);
     mRedrawing = false;

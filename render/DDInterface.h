@@ -155,6 +155,11 @@ private:
   void DrawCursorPicture(DDImage* image, int offsetX, int offsetY);
   void CursorPicturePosition(int& x, int& y) const;
   Rect CursorArea(int cx, int cy) const;
+  // Where the cursor may show: the picture in a window, the whole screen in full screen (the
+  // pointer can be over the black bars beside a letterboxed picture).
+  Rect CursorBounds() const;
+  // Full screen with bars: paints them black again on a surface that may hold an old cursor.
+  void ClearBars(IDirectDrawSurface* surface);
 
   DDSurfaceServices mSurfaceServices;
 };

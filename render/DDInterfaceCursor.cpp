@@ -34,6 +34,32 @@ Rect DDInterface::CursorArea(int cx, int cy) const {
   return Rect(cx - mCursorAreaWidth / 2, cy - mCursorAreaHeight / 2, mCursorAreaWidth, mCursorAreaHeight);
 }
 
+Rect DDInterface::CursorBounds() const {
+  return mWindowed ? mPresentRect : Rect(0, 0, mDisplayWidth, mDisplayHeight);
+}
+
+void DDInterface::ClearBars(IDirectDrawSurface* surface) {
+  if (!mBorders || mWindowed || surface == nullptr) {
+    return;
+  }
+  const Rect& p = mPresentRect;
+  const Rect bars[4] = {
+      Rect(0, 0, mDisplayWidth, p.mY),
+      Rect(0, p.mY + p.mHeight, mDisplayWidth, mDisplayHeight - p.mY - p.mHeight),
+      Rect(0, p.mY, p.mX, p.mHeight),
+      Rect(p.mX + p.mWidth, p.mY, mDisplayWidth - p.mX - p.mWidth, p.mHeight),
+  };
+  DDBLTFX fx{};
+  fx.dwSize = sizeof(fx);
+  fx.dwFillColor = 0;
+  for (const Rect& bar : bars) {
+    if (bar.mWidth > 0 && bar.mHeight > 0) {
+      RECT r = ToRECT(bar);
+      surface->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    }
+  }
+}
+
 void DDInterface::CursorPicturePosition(int& x, int& y) const {
   const int w = mCursorImage->GetWidth();
   const int h = mCursorImage->GetHeight();
@@ -99,7 +125,7 @@ void DDInterface::DrawSoftwareCursor(IDirectDrawSurface* target, bool screen) {
   const Rect primary(0, 0, static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight));
 
   const Rect area = CursorArea(mCursorX, mCursorY);
-  Rect visible = RectIntersection(area, mPresentRect);
+  Rect visible = RectIntersection(area, CursorBounds());
   int dx = visible.mX - area.mX;
   int dy = visible.mY - area.mY;
   if (screen) {
@@ -158,13 +184,14 @@ void DDInterface::MoveSoftwareCursor(IDirectDrawSurface* target, int x, int y) {
   const POINT origin = ClientOrigin();
 
   const Rect oldArea = CursorArea(mCursorX, mCursorY);
-  const Rect oldVisible = RectIntersection(oldArea, mPresentRect);
+  const Rect bounds = CursorBounds();
+  const Rect oldVisible = RectIntersection(oldArea, bounds);
   const Rect oldPart(oldVisible.mX - oldArea.mX, oldVisible.mY - oldArea.mY, oldVisible.mWidth,
                      oldVisible.mHeight);
   const Rect oldScreen = Moved(oldVisible, origin.x, origin.y);
 
   const Rect newArea = CursorArea(x, y);
-  const Rect newVisible = RectIntersection(newArea, mPresentRect);
+  const Rect newVisible = RectIntersection(newArea, bounds);
   Rect newPart(newVisible.mX - newArea.mX, newVisible.mY - newArea.mY, newVisible.mWidth, newVisible.mHeight);
   Rect newScreen = Moved(newVisible, origin.x, origin.y);
 

@@ -9,7 +9,7 @@ packages=(
   libopenmpt-dev libmpg123-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libosmesa6-dev libpixman-1-dev
-  xvfb xauth libx11-dev
+  xvfb xauth libx11-dev libxfixes-dev
   libcairo2-dev libvorbis-dev
   clang libclang-rt-14-dev
 )

@@ -7,9 +7,10 @@ target_sources(${target} PRIVATE ${endtoend_program_sources})
 # X helper, run once by CTest; it starts its own Xvfb and skips when there is none.
 get_target_property(endtoend_sources ${target} SOURCES)
 list(FILTER endtoend_sources EXCLUDE REGEX "/smoke/")
+add_executable(kivo_audio_probe ${CMAKE_CURRENT_SOURCE_DIR}/endtoend/smoke/AudioProbe.cpp)
 set_property(TARGET ${target} PROPERTY SOURCES ${endtoend_sources})
 
-pkg_check_modules(KIVO_X11 IMPORTED_TARGET x11)
+pkg_check_modules(KIVO_X11 IMPORTED_TARGET x11 xfixes)
 if(KIVO_X11_FOUND)
   add_executable(kivo_screen_probe ${CMAKE_CURRENT_SOURCE_DIR}/endtoend/smoke/ScreenProbe.cpp)
   target_link_libraries(kivo_screen_probe PRIVATE PkgConfig::KIVO_X11)
@@ -21,4 +22,11 @@ if(KIVO_X11_FOUND)
   set_tests_properties(endtoend.SmokeRunUnderXvfb PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 150 RUN_SERIAL TRUE
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;KIVO_SMOKE_SHOT=${CMAKE_BINARY_DIR}/smoke-main-menu.ppm")
+  # The game's cursor under the pointer full screen, and its music after a song's first pass.
+  add_test(NAME endtoend.CursorAndMusicUnderXvfb
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/endtoend/smoke/cursor_music.sh $<TARGET_FILE:kivo_screen_probe>
+                   $<TARGET_FILE:kivo_audio_probe> $<TARGET_FILE:kivo>)
+  set_tests_properties(endtoend.CursorAndMusicUnderXvfb PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 150 RUN_SERIAL TRUE
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
 endif()

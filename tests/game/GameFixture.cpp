@@ -113,7 +113,8 @@ void GameRun::StepUntilIdle(int limit) {
 
 void GameRun::StepUntilLoaded() {
   app->AwaitLoadingThread();
-  for (int i = 0; i < 20 && gLoadingState < 2; ++i) {
+  // The prompt waits for the fader, which may still be brightening the loading screen.
+  for (int i = 0; i < 80 && gLoadingState < 2; ++i) {
     Step();
   }
 }

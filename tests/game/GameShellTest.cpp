@@ -244,3 +244,27 @@ TEST_F(GameRun, TheLoadingScreenTakesAClickOnlyOnceItAsksForOne) {
   StepUntilIdle();
   EXPECT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
 }
+
+// Loading that ends while the loading screen still brightens: the prompt waits for the fader, so
+// the first click on it is taken.
+TEST_F(GameRun, AClickAsSoonAsTheLoadingScreenAsksForOneLeadsOn) {
+  Start();
+  app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
+  for (int i = 0; i < 200 && app->ScreenAt(Kivo::kScreenLoading) == nullptr; ++i) {
+    Step();
+  }
+  ASSERT_NE(app->ScreenAt(Kivo::kScreenLoading), nullptr);
+  app->AwaitLoadingThread();
+  auto* prompt =
+      dynamic_cast<sObjText*>(FindObject(app->ScreenAt(Kivo::kScreenLoading)->scene, "txtLoading"));
+  ASSERT_NE(prompt, nullptr);
+  for (int i = 0; i < 200 && prompt->text != GetText("click"); ++i) {
+    Step();
+  }
+  ASSERT_EQ(prompt->text, GetText("click"));
+  Click(400, 300);
+  Step();
+  EXPECT_EQ(app->fader->state, Kivo::FadingOut) << "the click the prompt asked for";
+  StepUntilIdle();
+  EXPECT_EQ(ShownScreen(), Kivo::kScreenMainMenu);
+}

@@ -8,6 +8,7 @@
 #include "audio/BassMusicInterface.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace SoundTest;
 using Kivo::BassMusicInterface;
@@ -144,6 +145,82 @@ TEST_F(MusicFormatsTest, ASongLongerThanMemoryWouldHoldLoadsAndPlays) {
   EXPECT_TRUE(mMusic->IsSongPlaying(0));
   Pull(4410 + 100);
   EXPECT_FALSE(mMusic->IsSongPlaying(0)) << "the last 100 ms played to the end";
+}
+
+// A looping stream starts again on the frame after its last one: three passes heard are the one
+// pass of the song played once, sample for sample, with no gap and no step between them.
+TEST_F(MusicFormatsTest, ALoopingStreamRepeatsItsSongWithoutAGap) {
+  // 441 Hz at 44.1 kHz: a whole number of periods, so the song itself has no seam.
+  Bytes pcm;
+  for (int i = 0; i < 4410; ++i) {
+    const auto v = static_cast<std::int16_t>(std::lround(12000.0 * std::sin(2.0 * M_PI * i / 100.0)));
+    Put16(pcm, static_cast<std::uint16_t>(v));
+    Put16(pcm, static_cast<std::uint16_t>(-v));
+  }
+  WriteFile("tone.wav", MakeWav(pcm));
+  ASSERT_TRUE(EncodeToneOgg("tone.ogg", 500, 0.5, 44100, 2, 0.3));
+  ASSERT_TRUE(EncodeToneOgg("slow.ogg", 490, 0.5, 22050, 1, 0.2)); // heard at twice its frames
+  std::filesystem::copy_file(Mp3ToneFixture(), "tone.mp3", std::filesystem::copy_options::overwrite_existing);
+  const char* const songs[] = {"tone.wav", "tone.ogg", "slow.ogg", "tone.mp3"};
+  for (int id = 0; id < 4; ++id) {
+    SCOPED_TRACE(songs[id]);
+    ASSERT_TRUE(mMusic->LoadSong(id, songs[id]));
+    // Once, a frame at a time up to the frame on which the song has stopped.
+    mMusic->PlaySong(id, 0, true);
+    std::vector<std::int16_t> once;
+    while (mMusic->IsSongPlaying(id) && once.size() < 2 * 44100 * 2) {
+      const std::vector<std::int16_t> frame = Pull(1);
+      once.insert(once.end(), frame.begin(), frame.end());
+    }
+    ASSERT_FALSE(mMusic->IsSongPlaying(id));
+    once.resize(once.size() - 2); // the frame pulled after the end
+    ASSERT_GT(once.size(), 4000u);
+    ASSERT_GT(*std::max_element(once.begin(), once.end()), 2000);
+
+    mMusic->PlaySong(id, 0, false);
+    const std::vector<std::int16_t> looped = Pull(static_cast<int>(3 * once.size() / 2));
+    for (int pass = 0; pass < 3; ++pass) {
+      SCOPED_TRACE(pass);
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < once.size(); ++i) {
+        // The MP3 decoder's rounding may differ by one step from one pass to the next.
+        differ += std::abs(looped[pass * once.size() + i] - once[i]) > 1 ? 1 : 0;
+      }
+      EXPECT_EQ(differ, 0u) << "samples of the pass unlike the song played once";
+    }
+    EXPECT_TRUE(mMusic->IsSongPlaying(id));
+    mMusic->StopSong(id);
+  }
+}
+
+// A module repeats by itself: across its seam every 10 ms is heard, at no louder a step than
+// the song's own.
+TEST_F(MusicFormatsTest, ALoopingModuleGoesOnWithoutAGapOrAClick) {
+  WriteFile("theme.mod", MakeModule({64, 16}));
+  ASSERT_TRUE(mMusic->LoadSong(0, "theme.mod"));
+  mMusic->PlaySong(0, 0, true);
+  const std::vector<std::int16_t> once = Pull(44100);
+  int step = 0;
+  for (std::size_t i = 2; i < once.size(); ++i) {
+    step = std::max(step, std::abs(once[i] - once[i - 2]));
+  }
+  mMusic->PlaySong(0, 0, false);
+  const std::vector<std::int16_t> looped = Pull(3 * 44100);
+  int loopedStep = 0;
+  int quietest = 32768;
+  for (std::size_t start = 0; start + 882 <= looped.size(); start += 882) {
+    int peak = 0;
+    for (std::size_t i = start; i < start + 882; ++i) {
+      peak = std::max(peak, std::abs(static_cast<int>(looped[i])));
+      if (i >= 2) {
+        loopedStep = std::max(loopedStep, std::abs(looped[i] - looped[i - 2]));
+      }
+    }
+    quietest = std::min(quietest, peak);
+  }
+  EXPECT_GT(quietest, 200) << "a silent 10 ms";
+  EXPECT_LE(loopedStep, step + step / 4) << "a click at the seam";
+  EXPECT_TRUE(mMusic->IsSongPlaying(0));
 }
 
 } // namespace

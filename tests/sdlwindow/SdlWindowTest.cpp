@@ -209,6 +209,30 @@ TEST(SdlWindow, FullScreenIsLetterboxedOnTheDesktopAndMapsTheMouseBack) {
   EXPECT_NEAR(GET_X_LPARAM(down->lParam), 400, 1);
   EXPECT_NEAR(GET_Y_LPARAM(down->lParam), 225, 1);
 
+  // The window is under every point of that screen, beyond its own 640 x 480; the bars beside
+  // the picture are outside the screen, and the pointer there moves nothing.
+  auto moveTo = [&](int x, int y) {
+    gSeen.clear();
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = SDL_GetWindowID(window);
+    move.motion.x = x;
+    move.motion.y = y;
+    SDL_PushEvent(&move);
+    return PumpUntil(WM_MOUSEMOVE, std::chrono::milliseconds(300));
+  };
+  const int pictureTop = (desktopHeight - desktopWidth * 450 / 800) / 2;
+  ASSERT_TRUE(moveTo(desktopWidth * 7 / 8, desktopHeight - pictureTop - 8));
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  EXPECT_NEAR(cursor.x, 700, 2);
+  EXPECT_EQ(WindowFromPoint(cursor), hwnd) << "in the picture, beyond the window's own size";
+  ASSERT_GT(pictureTop, 4) << "the desktop is taller than 16:9";
+  EXPECT_FALSE(moveTo(desktopWidth / 2, pictureTop / 2)) << "no mouse message from a bar";
+  GetCursorPos(&cursor);
+  EXPECT_LT(cursor.y, 0);
+  EXPECT_EQ(WindowFromPoint(cursor), nullptr) << "over a bar the pointer is outside the program's screen";
+
   // Back in a window of its own size, frames are shown there one to one.
   Kivo::SetWindowFullScreen(hwnd, false);
   std::vector<std::uint32_t> blue(640 * 480, 0x000000FFu);

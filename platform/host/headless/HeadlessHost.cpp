@@ -353,7 +353,16 @@ HostWindowId HeadlessHost::WindowAt(int x, int y) {
   std::lock_guard guard(mMutex);
   for (auto it = mZOrder.rbegin(); it != mZOrder.rend(); ++it) {
     const Window& window = mWindows[*it];
-    const HostRect& r = window.desc.client;
+    HostRect r = window.desc.client;
+    if (window.fullScreen) {
+      // Full screen covers the desktop; positions are in the frames' pixels (see SetWindowFullScreen).
+      r.x = 0;
+      r.y = 0;
+      if (window.frameCount > 0) {
+        r.width = window.frameWidth;
+        r.height = window.frameHeight;
+      }
+    }
     if (window.visible && !window.minimized && x >= r.x && x < r.x + r.width && y >= r.y &&
         y < r.y + r.height) {
       return *it;

@@ -254,9 +254,17 @@ public:
     if (it == mWindows.end()) {
       return 0;
     }
-    const HostRect& c = it->second.fullScreen
-                            ? HostRect{0, 0, it->second.client.width, it->second.client.height}
-                            : it->second.client;
+    const Win& win = it->second;
+    HostRect c = win.client;
+    if (win.fullScreen) {
+      // The window covers the desktop and positions are in the frames' pixels: the screen is a
+      // display mode of the frames' size, whatever the window's own geometry.
+      c = HostRect{0, 0, win.client.width, win.client.height};
+      if (win.presenter->FrameWidth() > 0 && win.presenter->FrameHeight() > 0) {
+        c.width = win.presenter->FrameWidth();
+        c.height = win.presenter->FrameHeight();
+      }
+    }
     return x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height ? focus : 0;
   }
 
@@ -514,6 +522,17 @@ private:
     }
   }
 
+  bool OutsideFullScreenFrame(HostWindowId id, int x, int y) {
+    std::lock_guard guard(mLock);
+    auto it = mWindows.find(id);
+    if (it == mWindows.end() || !it->second.fullScreen) {
+      return false;
+    }
+    const SdlPresenter& presenter = *it->second.presenter;
+    return presenter.FrameWidth() > 0 && presenter.FrameHeight() > 0 &&
+           (x < 0 || y < 0 || x >= presenter.FrameWidth() || y >= presenter.FrameHeight());
+  }
+
   void NoteMouse(HostWindowId id, int x, int y) {
     std::lock_guard guard(mLock);
     auto it = mWindows.find(id);
@@ -556,6 +575,11 @@ private:
       event.y = e.motion.y;
       MapMouse(event);
       NoteMouse(event.window, event.x, event.y);
+      // Full screen, the bars beside letterboxed frames lie outside the screen the frames make:
+      // there the pointer moves nothing, and the program sees it outside its window.
+      if (e.motion.state == 0 && OutsideFullScreenFrame(event.window, event.x, event.y)) {
+        return false;
+      }
       return event.window != 0;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

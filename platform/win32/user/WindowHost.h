@@ -13,7 +13,8 @@ HostWindowId HostWindowOf(HWND hwnd);
 
 // Exclusive full screen: the host window covers the desktop and shows the window's frames
 // scaled and letterboxed, without changing the monitor's mode. The window keeps its Win32
-// geometry; mouse positions are in the frames' pixels, as in a display mode of their size.
+// geometry; mouse positions are in the frames' pixels, as in a display mode of their size, and
+// the window is under every position of that screen.
 void SetWindowFullScreen(HWND hwnd, bool fullScreen);
 bool IsWindowFullScreen(HWND hwnd);
 

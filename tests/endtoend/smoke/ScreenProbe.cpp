@@ -10,8 +10,17 @@
 //     moves the pointer to the window's client point and sends a left press and release there.
 //   kivo_screen_probe varied TITLE WIDTH HEIGHT SHOT.ppm COLOURS
 //     like shot, but checks only that the window shows at least COLOURS different colours.
+//   kivo_screen_probe move TITLE X Y
+//     moves the pointer to the window's client point.
+//   kivo_screen_probe cursor TITLE X Y AWAYX AWAYY SHOT.ppm
+//     checks that a picture the program draws follows the pointer with its tip at the pointer:
+//     with the pointer away and then at X,Y it compares the screen around X,Y, and the first row
+//     and column that changed must be those of the pointer. The second screenshot is kept.
+//   kivo_screen_probe syscursor TITLE X Y shown|hidden
+//     moves the pointer there and checks whether the X server shows a cursor picture there.
 //
 // Exit codes: 0 done, 1 a check failed, 77 no X display.
+#include <X11/extensions/Xfixes.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -205,6 +214,136 @@ int Click(Display* display, int argc, char** argv) {
   return 0;
 }
 
+void MovePointer(Display* display, Window window, int x, int y) {
+  XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+  XSync(display, False);
+}
+
+int Move(Display* display, int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s move TITLE X Y\n", argv[0]);
+    return 1;
+  }
+  Window window = WaitForWindow(display, argv[2]);
+  if (window == 0) {
+    return 1;
+  }
+  MovePointer(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+  return 0;
+}
+
+// The changed pixels between two screenshots inside a box; false when none changed.
+bool ChangedBox(const std::vector<unsigned>& a, const std::vector<unsigned>& b, int width, int height, int x0,
+                int y0, int x1, int y1, int& left, int& top, int& right, int& bottom, int& count) {
+  left = x1;
+  top = y1;
+  right = x0 - 1;
+  bottom = y0 - 1;
+  count = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
+      const size_t i = static_cast<size_t>(y) * width + x;
+      if (!Near(a[i], b[i], 24)) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+        ++count;
+      }
+    }
+  }
+  return count > 0;
+}
+
+int PointerPicture(Display* display, int argc, char** argv) {
+  if (argc < 8) {
+    std::fprintf(stderr, "usage: %s cursor TITLE X Y AWAYX AWAYY SHOT.ppm\n", argv[0]);
+    return 1;
+  }
+  Window window = WaitForWindow(display, argv[2]);
+  if (window == 0) {
+    return 1;
+  }
+  const int x = std::atoi(argv[3]);
+  const int y = std::atoi(argv[4]);
+  int originX = 0;
+  int originY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+  // Around the pointer: the tip is its top-left corner, a picture at another hot spot shows
+  // changes above or left of it.
+  constexpr int kAbove = 24;
+  constexpr int kBelow = 48;
+  const int sx = originX + x;
+  const int sy = originY + y;
+  int width = 0;
+  int height = 0;
+  int left = 0, top = 0, right = 0, bottom = 0, count = 0;
+  std::vector<unsigned> away;
+  std::vector<unsigned> at;
+  // The program's own frames animate: look again until the change is the cursor's or time is up.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool found = false;
+  do {
+    MovePointer(display, window, std::atoi(argv[5]), std::atoi(argv[6]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    away = Screenshot(display, width, height);
+    MovePointer(display, window, x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    at = Screenshot(display, width, height);
+    found = ChangedBox(away, at, width, height, sx - kAbove, sy - kAbove, sx + kBelow, sy + kBelow, left, top,
+                       right, bottom, count);
+    if (found && std::abs(left - sx) <= 2 && std::abs(top - sy) <= 2 && count >= 40) {
+      break;
+    }
+  } while (std::chrono::steady_clock::now() < deadline);
+  WritePpm(argv[7], at, width, height);
+  if (!found) {
+    std::fprintf(stderr, "probe: nothing is drawn at the pointer %d,%d\n", x, y);
+    return 1;
+  }
+  std::printf("probe: %d pixels changed at the pointer %d,%d, from %d,%d to %d,%d\n", count, x, y,
+              left - originX, top - originY, right - originX, bottom - originY);
+  if (std::abs(left - sx) > 2 || std::abs(top - sy) > 2 || count < 40) {
+    std::fprintf(stderr, "probe: the picture at the pointer does not start at it\n");
+    return 1;
+  }
+  return 0;
+}
+
+int SystemCursor(Display* display, int argc, char** argv) {
+  if (argc < 6) {
+    std::fprintf(stderr, "usage: %s syscursor TITLE X Y shown|hidden\n", argv[0]);
+    return 1;
+  }
+  int base = 0;
+  int error = 0;
+  if (!XFixesQueryExtension(display, &base, &error)) {
+    std::fprintf(stderr, "probe: the X server cannot tell its cursor\n");
+    return 77;
+  }
+  Window window = WaitForWindow(display, argv[2]);
+  if (window == 0) {
+    return 1;
+  }
+  MovePointer(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+  const bool wanted = std::string(argv[5]) == "shown";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool shown = false;
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    shown = false;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(display); image != nullptr) {
+      for (int i = 0; i < image->width * image->height && !shown; ++i) {
+        shown = (image->pixels[i] >> 24) != 0;
+      }
+      XFree(image);
+    }
+  } while (shown != wanted && std::chrono::steady_clock::now() < deadline);
+  std::printf("probe: the pointer at %s,%s shows %s\n", argv[3], argv[4], shown ? "a cursor" : "no cursor");
+  return shown == wanted ? 0 : 1;
+}
+
 int Varied(Display* display, int argc, char** argv) {
   if (argc < 7) {
     std::fprintf(stderr, "usage: %s varied TITLE WIDTH HEIGHT SHOT.ppm COLOURS\n", argv[0]);
@@ -325,8 +464,9 @@ int Shot(Display* display, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[1] : "";
-  if (mode != "shot" && mode != "close" && mode != "click" && mode != "varied") {
-    std::fprintf(stderr, "usage: %s shot|close|click|varied TITLE ...\n", argv[0]);
+  if (mode != "shot" && mode != "close" && mode != "click" && mode != "varied" && mode != "move" &&
+      mode != "cursor" && mode != "syscursor") {
+    std::fprintf(stderr, "usage: %s shot|close|click|varied|move|cursor|syscursor TITLE ...\n", argv[0]);
     return 1;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -334,10 +474,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "probe: no X display\n");
     return 77;
   }
-  int result = mode == "shot"     ? Shot(display, argc, argv)
-               : mode == "click"  ? Click(display, argc, argv)
-               : mode == "varied" ? Varied(display, argc, argv)
-                                  : Close(display, argv[2]);
+  int result = mode == "shot"        ? Shot(display, argc, argv)
+               : mode == "click"     ? Click(display, argc, argv)
+               : mode == "varied"    ? Varied(display, argc, argv)
+               : mode == "move"      ? Move(display, argc, argv)
+               : mode == "cursor"    ? PointerPicture(display, argc, argv)
+               : mode == "syscursor" ? SystemCursor(display, argc, argv)
+                                     : Close(display, argv[2]);
   XCloseDisplay(display);
   return result;
 }
