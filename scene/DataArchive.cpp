@@ -2,6 +2,7 @@
 
 #include "framework/StringUtils.h"
 #include "scene/AnimationLibrary.h"
+#include "scene/EffectEvents.h"
 #include "scene/FileHelpers.h"
 #include "scene/ObjectFactory.h"
 #include "scene/sObj.h"
@@ -235,10 +236,15 @@ void BindAnimationEvents(Scene& scene) {
           {&record.soundEnd, &record.soundEndObject},
       };
       for (const auto& [eventName, eventObject] : events) {
-        if (!eventName->empty()) {
-          *eventObject = FindObject(scene, *eventName);
+        if (eventName->empty()) {
+          continue;
         }
-        // The effect kind starts an initial animation's followed effect here, once it exists.
+        *eventObject = FindObject(scene, *eventName);
+        // An initial animation began before its events were bound: its trail starts now.
+        if (eventObject == &record.effPlayedObject && object->currentAnimation == &record &&
+            record.effPlayedObject != nullptr) {
+          StartEffectFollowing(record.effPlayedObject, &object->animatedCenter);
+        }
       }
     }
   }
