@@ -221,7 +221,12 @@ void cObjGameMini10::Update(int updateCount) {
     if (view.moving) {
       const bool wasPowered = tile.powered;
       if (StepTile(view) && (wasPowered || board.IsConnectedToPower(k / board.rows, k % board.rows))) {
-        board.Rebuild();
+        // A network burns together: each tile it reaches blinks in step with its neighbour.
+        board.Rebuild([this](int from, int to) {
+          views[to].burnState = views[from].burnState;
+          views[to].alpha = views[from].alpha;
+          views[to].counter = views[from].counter;
+        });
         for (int j = 0; j < static_cast<int>(views.size()); ++j) {
           if (board.filled[j] && board.tiles[j].connected) {
             views[j].burnState = 0;

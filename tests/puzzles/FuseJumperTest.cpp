@@ -1,5 +1,6 @@
 #include "game/minigames/FuseBoard.h"
 #include "game/minigames/JumperFlight.h"
+#include "game/minigames/cObjGameMini10.h"
 #include "scene/GameRandom.h"
 
 #include "tests/support/PuzzleSolvers.h"
@@ -165,4 +166,36 @@ TEST(JumperFlight, ThrowTargetsStayWithinTheTrampolinesReach) {
   const JumperReach left = ClampThrow(20, 60, 100, 574);
   EXPECT_FLOAT_EQ(left.low, 95);
   EXPECT_FLOAT_EQ(left.high, 95);
+}
+
+// A two-tile column whose bottom tile arrives and links it: the network blinks and burns as one,
+// whatever the alpha of a tile still fading in, and the lamp lights once.
+TEST(FuseKind, ANetworkBurnsTogetherEvenWithATileStillFadingIn) {
+  for (int bottomAlpha : {255, 30, 120}) {
+    SCOPED_TRACE(bottomAlpha);
+    cObjGameMini10 kind;
+    kind.cellSize = 50.0f;
+    kind.board.rows = 2;
+    kind.board.columns = 1;
+    kind.board.tiles.resize(2);
+    kind.board.filled.assign(2, true);
+    kind.views.resize(2);
+    kind.lamps.resize(1);
+    for (int r = 0; r < 2; ++r) {
+      kind.board.tiles[r].kind = kStraight;
+      kind.board.tiles[r].open = FuseOpenings(kStraight);
+      const float top = 100.0f + 50.0f * static_cast<float>(r);
+      const sQuad cell{{{100.0f, top}, {150.0f, top}, {150.0f, top + 50.0f}, {100.0f, top + 50.0f}}};
+      kind.views[r].cell = kind.views[r].quad = kind.views[r].target = cell;
+    }
+    kind.views[0].alpha = 255;
+    kind.views[1].alpha = bottomAlpha;
+    kind.views[1].moving = true; // arriving now
+    int updates = 0;
+    while (!kind.lamps[0].lit[0] && updates < 3000) {
+      kind.Update(updates++);
+    }
+    EXPECT_NEAR(updates, 159, 3);
+    EXPECT_FALSE(kind.lamps[0].lit[1]) << "one burn, one lamp";
+  }
 }
