@@ -94,7 +94,8 @@ void cObjGameMini11::Load(Scene* level, Scene* hud) {
       top + (trampolineImage != nullptr ? static_cast<float>(trampolineImage->GetHeight()) : 0.0f);
   trampoline = {{{340 - half, top}, {340 + half, top}, {340 + half, bottom}, {340 - half, bottom}}};
   trampolineCentre = QuadCentre(trampoline);
-  mouse = {340, top};
+  // No pointer yet: the first update puts the trampoline at its left limit.
+  mouse = {};
   items.assign(static_cast<std::size_t>(count), {});
   for (JumperItem& item : items) {
     ToStart(item);

@@ -71,8 +71,8 @@ void cObjGameMini8::OnMouseDown(int x, int y, int clickCode) {
     }
     return;
   }
-  const int k = board.PieceUnder(pointer.x, pointer.y);
-  if (k >= 0 && !glides[k].Moving() && board.PickUp(pointer.x, pointer.y)) {
+  // A gliding piece is looked through: the one beneath it can be taken.
+  if (board.PickUp(pointer.x, pointer.y, [this](int k) { return glides[k].Moving(); })) {
     PlayGameSound(SOUND_BTN_CLK);
   }
 }

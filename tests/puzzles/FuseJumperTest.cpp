@@ -1,6 +1,8 @@
 #include "game/minigames/FuseBoard.h"
 #include "game/minigames/JumperFlight.h"
 #include "game/minigames/cObjGameMini10.h"
+#include "game/minigames/cObjGameMini11.h"
+#include "scene/sObj.h"
 #include "scene/GameRandom.h"
 
 #include "tests/support/PuzzleSolvers.h"
@@ -198,4 +200,20 @@ TEST(FuseKind, ANetworkBurnsTogetherEvenWithATileStillFadingIn) {
     EXPECT_NEAR(updates, 159, 3);
     EXPECT_FALSE(kind.lamps[0].lit[1]) << "one burn, one lamp";
   }
+}
+
+// Before the pointer has moved, the trampoline stands at the left end of its band.
+TEST(JumperKind, TheTrampolineStartsAtItsLeftLimit) {
+  sObj root;
+  root.name = "Level_2_2_4";
+  root.properties = PropertyList{{"type_game", "jumper"}, {"_iLeftX", "120"}, {"_iRightX", "560"}};
+  Scene level{&root};
+  Scene hud;
+  cObjGameMini11 kind;
+  kind.Load(&level, &hud);
+  kind.Update(0);
+  EXPECT_FLOAT_EQ(kind.trampolineCentre.x, 120.0f + kind.half - 15.0f);
+  kind.OnMouseMove(400, 500);
+  kind.Update(1);
+  EXPECT_FLOAT_EQ(kind.trampolineCentre.x, 400.0f);
 }

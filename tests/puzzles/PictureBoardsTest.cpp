@@ -243,6 +243,24 @@ TEST(JigsawBoard, APieceSnapsOnlyOverAnEmptyPlace) {
   EXPECT_FALSE(board.PickUp(home.x, home.y));
 }
 
+TEST(JigsawBoard, APieceLookedThroughDoesNotHideTheOneBeneath) {
+  SeedRand(3);
+  JigsawBoard board;
+  board.Deal(4, Area());
+  ASSERT_GE(board.loose.size(), 2u);
+  // The top loose piece dropped onto the one beneath it.
+  const int below = board.loose.front();
+  const int top = board.loose.back();
+  const sVector2 at = board.pieces[below].centre;
+  ASSERT_TRUE(board.PickUp(board.pieces[top].centre.x, board.pieces[top].centre.y));
+  ASSERT_EQ(board.Drop(at.x - board.grab.x, at.y - board.grab.y), -1);
+  ASSERT_EQ(board.PieceUnder(at.x, at.y), top);
+  EXPECT_EQ(board.PieceUnder(at.x, at.y, [&](int k) { return k == top; }), below);
+  ASSERT_TRUE(board.PickUp(at.x, at.y, [&](int k) { return k == top; }));
+  EXPECT_EQ(board.held, below);
+  EXPECT_EQ(board.loose.back(), top) << "the looked-through piece stays where it lies";
+}
+
 TEST(JigsawBoard, AWrongPieceInAPlaceComesOutAgain) {
   SeedRand(11);
   JigsawBoard board;
