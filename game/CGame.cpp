@@ -232,6 +232,18 @@ void CGame::StartLevel(bool first) {
     return;
   }
   miniGame->Load(&scene, &hud);
+  if (miniGame->Refused()) {
+    // Refused as a missing level is: the player is back on the map, never on a board without end.
+    std::string line = "Level \"" + (scene.empty() ? std::string() : scene[0]->name) + "\" refused:";
+    for (const std::string& why : miniGame->refusals) {
+      line += " " + why + ";";
+    }
+    line.back() = '\n';
+    OutputDebugStringA(line.c_str());
+    miniGame.reset();
+    unplayable = true;
+    return;
+  }
   miniGame->started = true;
   miniGame->SetListener(this);
   hintEffect = miniGame->FindObject("effHint");

@@ -173,8 +173,8 @@ void FuseBoard::Flood(int c, int r, bool connection, const ReachedFrom& reached)
     }
     const int k = Index(nc, nr);
     FuseTile& next = tiles[k];
-    const bool reached = connection ? next.connected : next.powered;
-    if (!filled[k] || reached || !next.open[Opposite(side)]) {
+    const bool already = connection ? next.connected : next.powered;
+    if (!filled[k] || already || !next.open[Opposite(side)]) {
       continue;
     }
     (connection ? next.connected : next.powered) = true;

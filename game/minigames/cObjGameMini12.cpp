@@ -1,6 +1,7 @@
 #include "game/minigames/cObjGameMini12.h"
 
 #include "game/minigames/FindItems.h"
+#include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/minigames/PuzzleGeometry.h"
 #include "game/ResourceIds.h"
@@ -44,7 +45,11 @@ void cObjGameMini12::Load(Scene* level, Scene* hud) {
     faces[f] = GetResImage(key);
   }
   back = GetResImage("card_back");
-  const int wanted = std::atoi(GetProperty(LevelRoot(*this), "_iNumCard").c_str());
+  int wanted = 0;
+  if (GetProperty(LevelRoot(*this), "_iNumCard").empty()) {
+    Refuse("no \"_iNumCard\"");
+  }
+  ReadLevelNumber(*this, nullptr, "_iNumCard", 2, kMaxLevelItems, wanted);
   // Only the cards the layout has, in pairs.
   cards.clear();
   for (int i = 0; i < wanted && level != nullptr; ++i) {
@@ -60,6 +65,9 @@ void cObjGameMini12::Load(Scene* level, Scene* hud) {
     cards.push_back(card);
   }
   cards.resize(static_cast<std::size_t>(CardsDeal::PlayableCount(static_cast<int>(cards.size()))));
+  if (!Refused() && cards.size() < 2) {
+    Refuse("no pair of card objects \"card0\", \"card1\"");
+  }
   deal.Deal(static_cast<int>(cards.size()));
   sObj* trail = FindObject("effCardTrack");
   for (MemoryCard& card : cards) {
@@ -99,7 +107,7 @@ void cObjGameMini12::Animate(MemoryCard& card) {
     Turn(card.end, card.centre, 0.15f);
     if (card.trail != nullptr && card.trailCounter >= 2) {
       for (int corner : {0, 3, 1, 2}) {
-        StartEffectAt(card.trail, card.quad.corners[corner]);
+        Kivo::Puzzles::StartEffectAt(card.trail, card.quad.corners[corner]);
       }
       card.trailCounter = 0;
     }

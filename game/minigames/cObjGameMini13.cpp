@@ -30,6 +30,9 @@ void cObjGameMini13::Scale::OnPuzzleLoaded() {
 void cObjGameMini13::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
   mPlay.Load(level);
+  for (const std::string& why : mPlay.refusals) {
+    Refuse(why);
+  }
 }
 
 void cObjGameMini13::Update(int updateCount) {

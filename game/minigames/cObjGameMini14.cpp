@@ -24,6 +24,9 @@ MiniGameRegistration registration("akva", [] { return std::make_unique<cObjGameM
 void cObjGameMini14::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
   mPlay.Load(level);
+  for (const std::string& why : mPlay.refusals) {
+    Refuse(why);
+  }
 }
 
 void cObjGameMini14::Update(int updateCount) {

@@ -17,11 +17,11 @@ MiniGameRegistration registration("pict_move", [] { return std::make_unique<cObj
 void cObjGameMini5::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
   onPlace = FindObject("effOnPlace");
-  const int n = PictureSideFromText(GetProperty(LevelRoot(*this), "_iNumQuad").c_str());
   quads.clear();
   glides.clear();
   white.clear();
-  if (!CutLevelPicture(*this, n, picture)) {
+  int n = 0;
+  if (!LoadLevelPicture(*this, 2, n, picture)) {
     board = {};
     return;
   }

@@ -18,10 +18,10 @@ MiniGameRegistration registration("pict_puzzle", [] { return std::make_unique<cO
 void cObjGameMini8::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
   onPlace = FindObject("effOnPlace");
-  const int n = PictureSideFromText(GetProperty(LevelRoot(*this), "_iNumQuad").c_str());
   shown.clear();
   glides.clear();
-  if (!CutLevelPicture(*this, n, picture)) {
+  int n = 0;
+  if (!LoadLevelPicture(*this, 1, n, picture)) {
     board = {};
     return;
   }
