@@ -150,6 +150,37 @@ bool HasScene(const std::string& name) {
   return false;
 }
 
+bool ReadSceneRecords(const std::string& name, std::vector<ParsedObjectRecord>& records) {
+  records.clear();
+  const DataArchiveEntry* found = nullptr;
+  for (const DataArchiveEntry& entry : gArchiveNameTable) {
+    if (entry.name == name) {
+      found = &entry;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    return false;
+  }
+  std::FILE* file = OpenBinaryFile(kDataArchivePath, kFileRead);
+  if (file == nullptr) {
+    ReportArchiveFault("cannot be opened");
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  const bool read = ReadRange(file, found->offset, found->size, bytes, ("layout \"" + name + "\"").c_str());
+  CloseBinaryFile(file);
+  std::string error;
+  if (!read || !ParseObjectTree(bytes.data(), bytes.size(), records, error)) {
+    if (read) {
+      ReportArchiveFault("layout \"" + name + "\": " + error);
+    }
+    records.clear();
+    return false;
+  }
+  return true;
+}
+
 bool LoadScene(const std::string& name, Scene& scene) {
   const DataArchiveEntry* found = nullptr;
   for (const DataArchiveEntry& entry : gArchiveNameTable) {

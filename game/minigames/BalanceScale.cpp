@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 
 namespace {
@@ -109,10 +110,19 @@ void BalanceScale::Load(Scene* level) {
       break;
     }
     puzzles.push_back(name);
+    // Its objects as stored: building them would take pictures the shown puzzle shares.
+    std::vector<ParsedObjectRecord> records;
+    ReadSceneRecords(name, records);
+    std::vector<std::unique_ptr<sObj>> owned;
     Scene puzzle;
-    LoadScene(name, puzzle);
+    for (const ParsedObjectRecord& record : records) {
+      auto object = std::make_unique<sObj>();
+      object->name = record.name;
+      object->properties = record.properties;
+      puzzle.push_back(object.get());
+      owned.push_back(std::move(object));
+    }
     CheckPuzzle(puzzle, "puzzle \"" + name + "\": ", refusals);
-    DeleteScene(puzzle);
   }
 }
 

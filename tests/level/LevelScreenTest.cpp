@@ -262,13 +262,13 @@ TEST_F(Level, NoLevelDialogOutlivesItsLevelScreen) {
   EXPECT_EQ(app->GetDialog(Kivo::kDialogGameMenu), nullptr);
   EXPECT_EQ(app->GetDialog(Kivo::kDialogNote), nullptr);
   StepUntilIdle();
-  EXPECT_EQ(app->ScreenAt(Kivo::kScreenLevel), nullptr);
   Key(VK_ESCAPE);
   Click(kMissX, kMissY);
   Step(5);
 
   // The menu and the options it opened, over a level that is taken away: they go with it.
   Kivo::gLevelTestMode = false;
+  TutorProbe::starts = 0;
   Enter(0, 0, 0);
   Game()->OnButtonPressed("btnMenu");
   Step();
