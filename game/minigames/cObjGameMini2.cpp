@@ -80,9 +80,6 @@ void cObjGameMini2::Load(Scene* level, Scene* hud) {
   if (differences.empty()) {
     Refuse("no difference to find (game sprites outside group 0)");
   }
-  if (Refused()) {
-    return;
-  }
   halfOffset = leftFlag != 0 ? 340.0f : -340.0f;
 
   if (differencesToFind < static_cast<int>(differences.size())) {

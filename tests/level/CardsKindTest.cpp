@@ -60,14 +60,13 @@ TEST(CardsKind, AMatchedPairLeavesTheLevelsTrailAndTheSoundsAreTheLevels) {
     game.Update(i);
   }
   game.OnMouseDown(260, 150, 1);
-  for (int i = 0; i < 200 && game.cards[1].t != 1.0f; ++i) {
-    game.Update(i);
+  for (int i = 0; i < 200 && game.cards[1].state == 0; ++i) {
+    game.Update(i); // turns, then the pair matches and starts to shrink
   }
-  EXPECT_FALSE(level.trail->repeating);
-  game.Update(0); // the pair matches and starts to shrink
   ASSERT_EQ(game.cards[0].state, 1);
+  game.Update(0);
+  EXPECT_FALSE(level.trail->repeating);
   game.Update(1);
-  game.Update(2);
   EXPECT_TRUE(level.trail->repeating) << "the trail starts every second update of the shrink";
   for (int i = 0; i < 400 && !game.won; ++i) {
     game.Update(i);

@@ -11,6 +11,7 @@
 #include "game/DialogIds.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/WaveBanner.h"
+#include "platform/win32/kernel/DebugOutput.h"
 #include "scene/FileHelpers.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObj.h"
@@ -367,6 +368,23 @@ TEST_F(Level, AnUnknownKindIsReportedAndThePlayerLeavesTheLevel) {
   StepUntilIdle();
   EXPECT_EQ(app->ScreenAt(Kivo::kScreenLevel), nullptr);
   EXPECT_EQ(ShownScreen(), Kivo::kScreenMap);
+}
+
+TEST_F(Level, ALevelWhoseDataCannotBeWonIsRefusedAndThePlayerLeavesIt) {
+  gCurrentProfile->location = 3;
+  KivoDebugOutput::Capture capture;
+  app->FadeToScreen(Kivo::kScreenLevel, Kivo::kScreenMainMenu, 0);
+  StepUntilIdle();
+  ASSERT_NE(Game(), nullptr);
+  EXPECT_TRUE(Game()->unplayable);
+  EXPECT_EQ(Game()->miniGame, nullptr);
+  EXPECT_NE(capture.Text().find("Level \"Level_1_4_1\" refused: no \"_iNumCard\""), std::string::npos)
+      << capture.Text();
+  Step();
+  StepUntilIdle();
+  EXPECT_EQ(app->ScreenAt(Kivo::kScreenLevel), nullptr);
+  EXPECT_EQ(ShownScreen(), Kivo::kScreenMap);
+  EXPECT_EQ(gCurrentProfile->levelsDone, 0) << "nothing is counted";
 }
 
 TEST_F(Level, AProfileOutsideTheMapStartsNoLevel) {
