@@ -1,5 +1,7 @@
 #include "tools/datacheck/DataCheck.h"
 
+#include "tools/datacheck/GameLookups.h"
+
 #include "framework/KivoAppBase.h"
 #include "game/ResourceIds.h"
 #include "resources/ImageLib.h"
@@ -78,6 +80,7 @@ public:
       CheckMusicAndSplash();
       CheckMapAndMusicTable();
     }
+    CheckGameLookups([this](const std::string& fault) { Fault(fault); }, mApp != nullptr);
     CloseDataArchive();
     gResourceRecords.clear();
     gTexts.clear();
