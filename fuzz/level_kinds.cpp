@@ -2,9 +2,9 @@
 // "object key value" gives a property to the object of that name (made on first use; the first
 // object is the level's root). Each kind loads it: a refusal names what is wrong, and nothing a
 // count asks for is built beyond its bound.
+#include "game/minigames/cObjMiniBase.h"
 #include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
-#include "game/minigames/cObjMiniBase.h"
 #include "platform/win32/kernel/DebugOutput.h"
 #include "scene/ObjectFactory.h"
 #include "scene/sObj.h"

@@ -314,7 +314,8 @@ void CGame::CloseLevelDialogs() {
     bool ours = dialog->BelongsTo(this);
     for (int levelId : {kDialogGameMenu, kDialogNote}) {
       auto* opener = dynamic_cast<CBaseDialog*>(gGameApp->GetDialog(levelId));
-      ours = ours || (opener != nullptr && opener != dialog && opener->BelongsTo(this) && dialog->BelongsTo(opener));
+      ours = ours ||
+             (opener != nullptr && opener != dialog && opener->BelongsTo(this) && dialog->BelongsTo(opener));
     }
     if (ours) {
       dialog->ForgetOwner();

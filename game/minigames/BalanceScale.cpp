@@ -126,7 +126,8 @@ void BalanceScale::Load(Scene* level) {
   }
 }
 
-void BalanceScale::CheckPuzzle(const Scene& scene, const std::string& prefix, std::vector<std::string>& refusals) {
+void BalanceScale::CheckPuzzle(const Scene& scene, const std::string& prefix,
+                               std::vector<std::string>& refusals) {
   bool pans[2] = {false, false};
   std::vector<float> weights;
   std::vector<std::string> found;

@@ -21,8 +21,8 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
-float RealProperty(const Scene& level, const sObj* object, const char* key, float fallback, float low, float high,
-                   std::vector<std::string>& refusals) {
+float RealProperty(const Scene& level, const sObj* object, const char* key, float fallback, float low,
+                   float high, std::vector<std::string>& refusals) {
   float value = fallback;
   ReadLevelNumber(refusals, level.empty() ? nullptr : level.front(), object, key, low, high, value);
   return value;
@@ -120,7 +120,8 @@ void FishingTank::Load(Scene* level) {
       carriage.x = object->center.x;
       carriage.y = object->center.y;
       bindings.Add(&carriage, object);
-      const float distance = RealProperty(*levelScene, object, "_fDistance", 600.0f, 0.0f, kMaxLevelCoordinate, refusals);
+      const float distance =
+          RealProperty(*levelScene, object, "_fDistance", 600.0f, 0.0f, kMaxLevelCoordinate, refusals);
       carriage.restX = carriage.x;
       carriage.restY = carriage.y;
       carriage.farX = carriage.x - distance;
@@ -133,7 +134,8 @@ void FishingTank::Load(Scene* level) {
       bindings.Add(&hook, object);
       hookArm.x = 0.0f;
       hookArm.y = object->center.y - (carriage.y + hookSwing.y + hook.y);
-      const float distance = RealProperty(*levelScene, object, "_fDistance", 600.0f, 0.0f, kMaxLevelCoordinate, refusals);
+      const float distance =
+          RealProperty(*levelScene, object, "_fDistance", 600.0f, 0.0f, kMaxLevelCoordinate, refusals);
       hookArm.restX = 0.0f;
       hookArm.restY = hookArm.y;
       hookArm.farX = 0.0f;
@@ -153,7 +155,8 @@ void FishingTank::Load(Scene* level) {
     char name[24];
     std::snprintf(name, sizeof name, "txtNumber%i", i);
     if (FindObject(*levelScene, name) == nullptr) {
-      refusals.push_back(std::string("no text \"") + name + "\" for the delivered stone " + std::to_string(i + 1));
+      refusals.push_back(std::string("no text \"") + name + "\" for the delivered stone " +
+                         std::to_string(i + 1));
     }
   }
   root.SetDirty();

@@ -103,12 +103,12 @@ bool ReadLevelNumber(cObjMiniBase& game, const sObj* object, const char* key, fl
   return Read<float>(game.refusals, Root(game), object, key, low, high, value, false);
 }
 
-bool ReadLevelNumber(std::vector<std::string>& refusals, const sObj* root, const sObj* object, const char* key,
-                     int low, int high, int& value) {
+bool ReadLevelNumber(std::vector<std::string>& refusals, const sObj* root, const sObj* object,
+                     const char* key, int low, int high, int& value) {
   return Read<int>(refusals, root, object, key, low, high, value, true);
 }
 
-bool ReadLevelNumber(std::vector<std::string>& refusals, const sObj* root, const sObj* object, const char* key,
-                     float low, float high, float& value) {
+bool ReadLevelNumber(std::vector<std::string>& refusals, const sObj* root, const sObj* object,
+                     const char* key, float low, float high, float& value) {
   return Read<float>(refusals, root, object, key, low, high, value, false);
 }

@@ -11,8 +11,8 @@ class sObj;
 
 // Bounds of what a level may ask for: beyond them the data is a mistake, and loading it would cost
 // memory and time without end.
-inline constexpr int kMaxLevelItems = 1000;     // things to find, elements, counts of a kind
-inline constexpr int kMaxListSlots = 20;        // places of the find list
+inline constexpr int kMaxLevelItems = 1000; // things to find, elements, counts of a kind
+inline constexpr int kMaxListSlots = 20;    // places of the find list
 inline constexpr float kMaxLevelCoordinate = 10000.0f;
 
 // Reads `key` of `object` (the level's root when null) into `value`. False when refused; `value`
@@ -22,10 +22,10 @@ bool ReadLevelNumber(cObjMiniBase& game, const sObj* object, const char* key, fl
                      float& value);
 // The same for the parts of a kind that keep their own list of refusals; `root` is the level's
 // first object, which the lines do not name.
-bool ReadLevelNumber(std::vector<std::string>& refusals, const sObj* root, const sObj* object, const char* key,
-                     int low, int high, int& value);
-bool ReadLevelNumber(std::vector<std::string>& refusals, const sObj* root, const sObj* object, const char* key,
-                     float low, float high, float& value);
+bool ReadLevelNumber(std::vector<std::string>& refusals, const sObj* root, const sObj* object,
+                     const char* key, int low, int high, int& value);
+bool ReadLevelNumber(std::vector<std::string>& refusals, const sObj* root, const sObj* object,
+                     const char* key, float low, float high, float& value);
 
 // Parses the whole text as a decimal integer or number (blanks around allowed).
 bool ParseLevelInt(const std::string& text, long long& value);

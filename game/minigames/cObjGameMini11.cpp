@@ -22,7 +22,6 @@ namespace {
 
 MiniGameRegistration registration("jumper", [] { return std::make_unique<cObjGameMini11>(); });
 
-
 void SetTimer(CountdownTimer& timer, float seconds) {
   timer.total = seconds;
   timer.remaining = seconds;

@@ -15,7 +15,7 @@ struct MemoryCard {
   float step = 0.0f;
   bool faceShown = false;
   bool faceWanted = false;
-  int state = 0; // 0 in play, 1 shrinking, 2 gone
+  int state = 0;         // 0 in play, 1 shrinking, 2 gone
   sObj* trail = nullptr; // the level's "effCardTrack"
   int trailCounter = 0;
 };

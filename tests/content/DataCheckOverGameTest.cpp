@@ -155,7 +155,8 @@ TEST_F(DataCheckOverGame, NamesWhatASpoiledCopyOfTheGameLacks) {
     for (const std::string& fault : c.faults) {
       EXPECT_TRUE(std::any_of(found.begin(), found.end(),
                               [&](const std::string& f) { return f.find(fault) != std::string::npos; }))
-          << fault << "\n" << report;
+          << fault << "\n"
+          << report;
     }
   }
 }

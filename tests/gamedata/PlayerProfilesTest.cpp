@@ -251,12 +251,16 @@ TEST_F(Profiles, TheWholeRecordsOfADamagedFileAreReadAndTheOriginalKeptAside) {
     const char* reason;
   };
   const Case cases[] = {
-      {"count beyond the records", Header(3, "two") + Record("one") + Record("two"), {"one", "two"},
+      {"count beyond the records",
+       Header(3, "two") + Record("one") + Record("two"),
+       {"one", "two"},
        "names 3 profiles but holds 2"},
       {"huge count", Header(0xFFFFFFFFu, "one") + Record("one"), {"one"}, "holds 1"},
       {"last record cut", two.substr(0, two.size() - 40), {"one"}, "holds 1 and 68 bytes of a cut one"},
       {"one trailing byte", two + "x", {"one", "two"}, "1 bytes after the last profile"},
-      {"a record beyond the count", Header(1, "one") + Record("one") + Record("two"), {"one"},
+      {"a record beyond the count",
+       Header(1, "one") + Record("one") + Record("two"),
+       {"one"},
        "108 bytes after"},
   };
   for (const Case& c : cases) {

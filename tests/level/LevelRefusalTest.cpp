@@ -2,9 +2,9 @@
 // the level and names what is wrong, with the level's own key and value.
 #include "../scene/ArchiveFixture.h"
 
+#include "game/minigames/cObjMiniBase.h"
 #include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
-#include "game/minigames/cObjMiniBase.h"
 #include "platform/win32/kernel/DebugOutput.h"
 #include "scene/DataArchive.h"
 
@@ -25,7 +25,8 @@ const Case kCases[] = {
     {"pict_15 of no piece", "pict_15", "  prop _iNumQuad 0\n", "\"_iNumQuad\" is \"0\", outside 2..12"},
     {"pict_15 without its picture", "pict_15", "", "no sprite \"sprGame\""},
     {"pict_move without its picture", "pict_move", "  prop _iNumQuad 3\n", "no sprite \"sprGame\""},
-    {"an empty find list", "find_list_mask", "  prop _iNumObjList 0\n", "\"_iNumObjList\" is \"0\", outside 1..20"},
+    {"an empty find list", "find_list_mask", "  prop _iNumObjList 0\n",
+     "\"_iNumObjList\" is \"0\", outside 1..20"},
     {"a find list beyond memory", "find_list_text", "  prop _iNumObjList 2000000000\n",
      "\"_iNumObjList\" is \"2000000000\", outside 1..20"},
     {"find_list_object without candidates", "find_list_object",
@@ -46,23 +47,27 @@ const Case kCases[] = {
     {"the quest without its end", "quest", "  object door gamesprite\n    prop _iGroup 3\n  end\n",
      "no element with \"_sElem\" \"final\" and no \"end_level_wo_click\""},
     {"a quest count beyond memory", "quest",
-     "  object door gamesprite\n    prop _iGroup 3\n    prop _sElem final\n    prop _iNumElemToOpen 200000000\n"
+     "  object door gamesprite\n    prop _iGroup 3\n    prop _sElem final\n    prop _iNumElemToOpen "
+     "200000000\n"
      "  end\n",
      "object \"door\": \"_iNumElemToOpen\" is \"200000000\", outside 0..1000"},
-    {"the code lock without handle", "seif", "  object rc_clip object\n  end\n  object sprKey sprite\n  end\n",
-     "no handle \"sprRuchka\""},
+    {"the code lock without handle", "seif",
+     "  object rc_clip object\n  end\n  object sprKey sprite\n  end\n", "no handle \"sprRuchka\""},
     {"the code lock's handle that cannot turn", "seif",
      "  object rc_clip object\n  end\n  object sprKey sprite\n  end\n  object sprRuchka sprite\n  end\n",
      "the handle \"sprRuchka\" has no animation \"rot\""},
     {"the code lock without key", "seif", "  object rc_clip object\n  end\n", "no key \"sprKey\""},
-    {"the code lock without its clip", "seif", "  object sprKey sprite\n  end\n", "no clip object \"rc_clip\""},
+    {"the code lock without its clip", "seif", "  object sprKey sprite\n  end\n",
+     "no clip object \"rc_clip\""},
     {"fishing without the delivered numbers", "akva",
      "  object sprStone1 sprite\n    prop _iStoneNumber 4\n  end\n",
      "no text \"txtNumber0\" for the delivered stone 1"},
-    {"balance without pans", "balance", "  object sprWeight1 sprite\n  end\n", "no pans \"sprPan0\" and \"sprPan1\""},
+    {"balance without pans", "balance", "  object sprWeight1 sprite\n  end\n",
+     "no pans \"sprPan0\" and \"sprPan1\""},
     {"balance with weights that cannot be split", "balance",
      "  object sprPan0 sprite\n  end\n  object sprPan1 sprite\n  end\n"
-     "  object sprWeight1 sprite\n    prop _fWeight 1\n  end\n  object sprWeight2 sprite\n    prop _fWeight 2\n  end\n",
+     "  object sprWeight1 sprite\n    prop _fWeight 1\n  end\n  object sprWeight2 sprite\n    prop _fWeight "
+     "2\n  end\n",
      "the weights cannot be split into two equal halves"},
     {"cards without their number", "cards", "", "no \"_iNumCard\""},
     {"a time limit that is no number", "cards", "  prop _iTimeMinut soon\n  prop _iNumCard 2\n",
@@ -106,9 +111,17 @@ TEST(LevelNumbers, OnlyWholeNumbersInRangeAreTaken) {
     bool integer;
     bool read;
   } cases[] = {
-      {"12", true, true},   {" 12 ", true, true},  {"-3", true, true},    {"12abc", true, false},
-      {"", true, false},    {"1.5", true, false},  {"99999999999999999999", true, false},
-      {"1.5", false, true}, {"-0.25", false, true}, {"nan", false, false}, {"1e999", false, false},
+      {"12", true, true},
+      {" 12 ", true, true},
+      {"-3", true, true},
+      {"12abc", true, false},
+      {"", true, false},
+      {"1.5", true, false},
+      {"99999999999999999999", true, false},
+      {"1.5", false, true},
+      {"-0.25", false, true},
+      {"nan", false, false},
+      {"1e999", false, false},
       {"x", false, false},
   };
   for (const auto& c : cases) {

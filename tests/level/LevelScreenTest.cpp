@@ -5,8 +5,8 @@
 
 #include "framework/WidgetManager.h"
 #include "game/CBaseDialog.h"
-#include "game/CFade.h"
 #include "game/CDialogGameMenu.h"
+#include "game/CFade.h"
 #include "game/CGame.h"
 #include "game/DialogIds.h"
 #include "game/minigames/MiniGameRegistry.h"

@@ -1,9 +1,9 @@
-#include "game/minigames/FuseBoard.h"
-#include "game/minigames/JumperFlight.h"
 #include "game/minigames/cObjGameMini10.h"
 #include "game/minigames/cObjGameMini11.h"
-#include "scene/sObj.h"
+#include "game/minigames/FuseBoard.h"
+#include "game/minigames/JumperFlight.h"
 #include "scene/GameRandom.h"
+#include "scene/sObj.h"
 
 #include "tests/support/PuzzleSolvers.h"
 

@@ -248,7 +248,6 @@ TEST_P(PuzzleLevel, Jumper) {
   ExpectWonAndAdvanced(kind);
 }
 
-
 TEST_P(PuzzleLevel, Connector) {
   auto* kind = Enter<cObjGameMini10>(1, 2, GetParam());
   ASSERT_NE(kind, nullptr);

@@ -281,7 +281,8 @@ TEST(AnimationPlayback, WaitsBeforeForwardPasses) {
     EXPECT_NEAR(passes[p].first - passes[p - 1].second, 200, 3) << "one wait of 2 s between passes " << p;
     EXPECT_NEAR(passes[p].second - passes[p].first, 9, 2) << "a pass of 0.1 s";
   }
-  EXPECT_FLOAT_EQ(loopXs[static_cast<std::size_t>(passes[1].first) - 100], 0.0f) << "waiting at the first pose";
+  EXPECT_FLOAT_EQ(loopXs[static_cast<std::size_t>(passes[1].first) - 100], 0.0f)
+      << "waiting at the first pose";
   EXPECT_TRUE(loop.listener.ends.empty());
 
   // Ping-pong: only at key 0, not at the turn.

@@ -1,16 +1,16 @@
 #include "tools/datacheck/GameLookups.h"
 
 #include "game/GameGlobals.h"
-#include "game/minigames/MiniGameRegistry.h"
 #include "game/minigames/cObjMiniBase.h"
+#include "game/minigames/MiniGameRegistry.h"
 #include "scene/DataArchive.h"
 #include "scene/DataFormat.h"
 #include "scene/FileHelpers.h"
 #include "scene/ResourceRecord.h"
 #include "scene/ScriptReader.h"
-#include "scene/TextTable.h"
 #include "scene/sObj.h"
 #include "scene/sObjText.h"
+#include "scene/TextTable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -146,7 +146,8 @@ private:
   }
 
   // The code fills the text with `conversions` integers; any other number of them shows raw.
-  void WantFormat(const std::string& where, const std::string& text, int conversions, const std::string& what) {
+  void WantFormat(const std::string& where, const std::string& text, int conversions,
+                  const std::string& what) {
     const int found = CountIntegerConversions(text);
     if (found != conversions) {
       mFault(where + ": " + what + " \"" + text + "\" holds " +
@@ -162,10 +163,10 @@ private:
     }
     const std::string where = "layout \"mnGame\"";
     const Wanted wanted[] = {
-        {"progressBarTime", kAnyKind}, {"txtTime", kAnyKind},        {"btnHint", kAnyKind},
+        {"progressBarTime", kAnyKind}, {"txtTime", kAnyKind},          {"btnHint", kAnyKind},
         {"progressBarHint", kAnyKind}, {"effHintClosed", kEffectKind}, {"sprDisabled", kAnyKind},
-        {"sprDisabled1", kAnyKind},    {"sprDisabled2", kAnyKind},    {"progressBarItems", kAnyKind},
-        {"txtItems", kAnyKind},        {"sprCross", kAnyKind},        {"btnMenu", kAnyKind},
+        {"sprDisabled1", kAnyKind},    {"sprDisabled2", kAnyKind},     {"progressBarItems", kAnyKind},
+        {"txtItems", kAnyKind},        {"sprCross", kAnyKind},         {"btnMenu", kAnyKind},
         {"btnPurpose", kAnyKind},
     };
     for (const Wanted& w : wanted) {
@@ -230,8 +231,9 @@ private:
 
   // Names the level's data gives for the kind to look up: each must be an object of the level.
   void CheckNamedObjects(const std::string& where, const Scene& level) {
-    static const char* const kPrefixes[] = {"_sObj",     "_sElemFromOpen_", "_sElemToOpen_", "_sElemEndAnimPlay_",
-                                            "_sElemToOpenSpr_", "_sSprPl",  "_sEffDo",       "_sSoundDo"};
+    static const char* const kPrefixes[] = {
+        "_sObj",   "_sElemFromOpen_", "_sElemToOpen_", "_sElemEndAnimPlay_", "_sElemToOpenSpr_",
+        "_sSprPl", "_sEffDo",         "_sSoundDo"};
     for (const sObj* object : level) {
       for (const auto& [key, value] : object->properties) {
         const bool named = std::any_of(std::begin(kPrefixes), std::end(kPrefixes),

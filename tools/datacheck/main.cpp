@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
   }
   for (const std::string& fault : known) {
     if (seen.count(fault) == 0) {
-      std::cout << "fault: the known finding \"" << fault << "\" is no longer found; take it off " << knownFile
-                << "\n";
+      std::cout << "fault: the known finding \"" << fault << "\" is no longer found; take it off "
+                << knownFile << "\n";
       ++result.faults;
     }
   }
