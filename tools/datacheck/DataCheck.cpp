@@ -79,8 +79,8 @@ public:
       CheckManifest();
       CheckMusicAndSplash();
       CheckMapAndMusicTable();
+      CheckGameLookups([this](const std::string& fault) { Fault(fault); }, true);
     }
-    CheckGameLookups([this](const std::string& fault) { Fault(fault); }, mApp != nullptr);
     CloseDataArchive();
     gResourceRecords.clear();
     gTexts.clear();
