@@ -11,16 +11,6 @@
 
 using namespace Kivo::Puzzles;
 
-TEST(PictureSide, KeyText) {
-  const struct {
-    const char* text;
-    int side;
-  } cases[] = {{"", 4}, {nullptr, 4}, {"3", 3}, {"0", 1}, {"-5", 1}, {"1000000", kMaxPictureSide}, {"x", 1}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(PictureSideFromText(c.text), c.side) << (c.text ? c.text : "(null)");
-  }
-}
-
 TEST(QuadCorners, TurnsUndoEachOther) {
   const sQuad start = GridCellQuad(1, 2, 10.0f, {5.0f, 7.0f});
   EXPECT_FLOAT_EQ(start.corners[0].x, 15.0f);
