@@ -172,7 +172,8 @@ void cObjGameMini15::ReadElement(QuestElement& e) {
   };
   for (const auto& [key, value] : o->properties) {
     int n = 0;
-    if (key.rfind("_i", 0) == 0 && key != "_iEffAppear") {
+    if (key == "_iNumElemFromOpen" || key == "_iNumElemToOpen" || key == "_iNumElEndAnimPlay" ||
+        key == "_iNumObjFrom" || key == "_iNumElemToOpenSpr" || key == "_iDisableMouse") {
       ReadLevelNumber(*this, o, key.c_str(), 0, key == "_iDisableMouse" ? 255 : kMaxLevelItems, n);
     }
     if (key == "_iNumElemFromOpen") {
