@@ -34,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const std::string written = EncodeProfiles(header, profiles);
+  if (state == ProfileFileState::Partial) {
+    // The whole records read make a file of their own.
+    if (reason.empty() || profiles.empty() || written.size() != 28 + 108 * profiles.size()) {
+      std::abort();
+    }
+    return 0;
+  }
   if (!clamped && (written.size() != size || std::memcmp(written.data(), data, size) != 0)) {
     std::abort();
   }

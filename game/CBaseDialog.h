@@ -44,6 +44,10 @@ public:
   // Registers the dialog, sizes it to the window and starts the fade-in.
   virtual void Show(Widget* opener);
   virtual void Close();
+  // Whether the dialog reports to that widget; a level's dialogs answer for their level screen.
+  virtual bool BelongsTo(const Widget* owner) const { return owner != nullptr && parent == owner; }
+  // The owner is about to be deleted: forget it (the dialog is closed right after).
+  virtual void ForgetOwner() { parent = nullptr; }
 
   void OnButtonPressed(std::string buttonName) override;
   void OnDialogResult(std::string buttonName) override;

@@ -52,6 +52,15 @@ void CDialogGameMenu::OnKeyChar(char character) {
   }
 }
 
+bool CDialogGameMenu::BelongsTo(const Widget* owner) const {
+  return owner != nullptr && (static_cast<const Widget*>(level) == owner || CBaseDialog::BelongsTo(owner));
+}
+
+void CDialogGameMenu::ForgetOwner() {
+  level = nullptr;
+  CBaseDialog::ForgetOwner();
+}
+
 void CDialogGameMenu::OnDialogResult(std::string buttonName) {
   CGame* screen = level;
   WidgetManager* manager = mManager;

@@ -26,6 +26,8 @@ public:
   void OnButtonPressed(std::string buttonName) override;
   void OnKeyChar(char character) override;
   void OnDialogResult(std::string buttonName) override;
+  bool BelongsTo(const Widget* owner) const override;
+  void ForgetOwner() override;
 
   // Fades to the screen in place of the level and fades the menu out with the pressed name.
   void LeaveLevel(int screen, const std::string& buttonName);

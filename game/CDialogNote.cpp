@@ -92,6 +92,15 @@ void CDialogNote::FillPage() {
   }
 }
 
+bool CDialogNote::BelongsTo(const Widget* owner) const {
+  return owner != nullptr && (static_cast<const Widget*>(level) == owner || CBaseDialog::BelongsTo(owner));
+}
+
+void CDialogNote::ForgetOwner() {
+  level = nullptr;
+  CBaseDialog::ForgetOwner();
+}
+
 void CDialogNote::OnDialogResult(std::string buttonName) {
   CGame* screen = level;
   const bool startTutorial = openedAtStart;

@@ -27,6 +27,8 @@ public:
   CDialogNote(const std::string& layoutName, DialogId id, CGame* levelScreen, Widget* parentWidget = nullptr);
 
   void OnDialogResult(std::string buttonName) override;
+  bool BelongsTo(const Widget* owner) const override;
+  void ForgetOwner() override;
 
 private:
   void FillPage();

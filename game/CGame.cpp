@@ -62,6 +62,14 @@ public:
     }
   }
 
+  bool BelongsTo(const Widget* level) const override {
+    return level != nullptr && (owner == level || CBaseDialog::BelongsTo(level));
+  }
+  void ForgetOwner() override {
+    owner = nullptr;
+    CBaseDialog::ForgetOwner();
+  }
+
   CGame* owner;
   bool byItself;
 };
@@ -198,6 +206,7 @@ CGame::CGame(const std::string& layoutName) : CBaseMenu(layoutName) {
 }
 
 CGame::~CGame() {
+  CloseLevelDialogs();
   DeleteScene(hud);
   if (miniGame != nullptr) {
     miniGame->started = false;
@@ -223,6 +232,18 @@ void CGame::StartLevel(bool first) {
     return;
   }
   miniGame->Load(&scene, &hud);
+  if (miniGame->Refused()) {
+    // Refused as a missing level is: the player is back on the map, never on a board without end.
+    std::string line = "Level \"" + (scene.empty() ? std::string() : scene[0]->name) + "\" refused:";
+    for (const std::string& why : miniGame->refusals) {
+      line += " " + why + ";";
+    }
+    line.back() = '\n';
+    OutputDebugStringA(line.c_str());
+    miniGame.reset();
+    unplayable = true;
+    return;
+  }
   miniGame->started = true;
   miniGame->SetListener(this);
   hintEffect = miniGame->FindObject("effHint");
@@ -271,7 +292,43 @@ void CGame::OnAttach(WidgetManager* manager) {
   }
 }
 
+bool CGame::IsLeaving() const {
+  if (leaving || completed) {
+    return true;
+  }
+  const CFade* fader = gGameApp != nullptr ? gGameApp->fader.get() : nullptr;
+  return fader != nullptr && fader->state != Idle && fader->deleteIndex == kScreenLevel &&
+         gGameApp->ScreenAt(kScreenLevel) == this;
+}
+
+void CGame::CloseLevelDialogs() {
+  if (gGameApp == nullptr) {
+    return;
+  }
+  // Dialogs opened from the level's dialogs go first: they report to those.
+  for (int id : {kDialogGameExit, kDialogOptions, kDialogGameMenu, kDialogNote}) {
+    auto* dialog = dynamic_cast<CBaseDialog*>(gGameApp->GetDialog(id));
+    if (dialog == nullptr) {
+      continue;
+    }
+    bool ours = dialog->BelongsTo(this);
+    for (int levelId : {kDialogGameMenu, kDialogNote}) {
+      auto* opener = dynamic_cast<CBaseDialog*>(gGameApp->GetDialog(levelId));
+      ours = ours ||
+             (opener != nullptr && opener != dialog && opener->BelongsTo(this) && dialog->BelongsTo(opener));
+    }
+    if (ours) {
+      dialog->ForgetOwner();
+      gGameApp->CloseDialog(id);
+    }
+  }
+}
+
 void CGame::OpenLevelDialog(const std::string& layoutName, int dialogId) {
+  // A level on its way out opens nothing: the screen switch deletes it under the dialog.
+  if (IsLeaving()) {
+    return;
+  }
   const bool byItself = playState == kNotebookPending;
   CBaseDialog* dialog = nullptr;
   // The notebook's constructor reads the play state before it is set.

@@ -77,7 +77,11 @@ public:
   void ShowMessage(const std::string& first, const std::string& second, int bannerMode);
   void ShowMessageAt(const std::string& first, const std::string& second, int bannerMode, float y);
   // The notebook, level menu and defeat menu; they set the play state while open.
+  // Nothing opens once the level is leaving (completed, or the fader is taking it away).
   void OpenLevelDialog(const std::string& layoutName, int dialogId);
+  bool IsLeaving() const;
+  // Detaches and closes every dialog that reports to this screen, and those opened from them.
+  void CloseLevelDialogs();
   // Called by the level's dialogs when they close.
   void OnLevelDialogClosed(bool notebookOpenedByItself);
 

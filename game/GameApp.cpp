@@ -22,6 +22,7 @@
 #include "scene/ParticleManager.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/ResourceRecord.h"
+#include "scene/sObjEff.h"
 #include "scene/sObjMain.h"
 #include "scene/sObjProgress.h"
 #include "scene/TextTable.h"
@@ -75,6 +76,7 @@ GameApp::GameApp() {
   projectionMatrix.SetZero();
   worldMatrix.SetZero();
   viewMatrix.SetZero();
+  gSceneTransforms = SceneTransforms{&worldMatrix, &projectionMatrix, &viewMatrix};
 }
 
 void GameApp::LoadConfiguration() {
@@ -113,6 +115,9 @@ void GameApp::LoadConfiguration() {
 }
 
 GameApp::~GameApp() {
+  if (gSceneTransforms.world == &worldMatrix) {
+    gSceneTransforms = SceneTransforms{};
+  }
   AwaitLoadingThread();
   DeleteScene(mainScene);
   CloseDataArchive();

@@ -2,6 +2,7 @@
 
 #include "framework/StringUtils.h"
 #include "scene/AnimationLibrary.h"
+#include "scene/EffectEvents.h"
 #include "scene/FileHelpers.h"
 #include "scene/ObjectFactory.h"
 #include "scene/sObj.h"
@@ -149,6 +150,37 @@ bool HasScene(const std::string& name) {
   return false;
 }
 
+bool ReadSceneRecords(const std::string& name, std::vector<ParsedObjectRecord>& records) {
+  records.clear();
+  const DataArchiveEntry* found = nullptr;
+  for (const DataArchiveEntry& entry : gArchiveNameTable) {
+    if (entry.name == name) {
+      found = &entry;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    return false;
+  }
+  std::FILE* file = OpenBinaryFile(kDataArchivePath, kFileRead);
+  if (file == nullptr) {
+    ReportArchiveFault("cannot be opened");
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  const bool read = ReadRange(file, found->offset, found->size, bytes, ("layout \"" + name + "\"").c_str());
+  CloseBinaryFile(file);
+  std::string error;
+  if (!read || !ParseObjectTree(bytes.data(), bytes.size(), records, error)) {
+    if (read) {
+      ReportArchiveFault("layout \"" + name + "\": " + error);
+    }
+    records.clear();
+    return false;
+  }
+  return true;
+}
+
 bool LoadScene(const std::string& name, Scene& scene) {
   const DataArchiveEntry* found = nullptr;
   for (const DataArchiveEntry& entry : gArchiveNameTable) {
@@ -235,10 +267,15 @@ void BindAnimationEvents(Scene& scene) {
           {&record.soundEnd, &record.soundEndObject},
       };
       for (const auto& [eventName, eventObject] : events) {
-        if (!eventName->empty()) {
-          *eventObject = FindObject(scene, *eventName);
+        if (eventName->empty()) {
+          continue;
         }
-        // The effect kind starts an initial animation's followed effect here, once it exists.
+        *eventObject = FindObject(scene, *eventName);
+        // An initial animation began before its events were bound: its trail starts now.
+        if (eventObject == &record.effPlayedObject && object->currentAnimation == &record &&
+            record.effPlayedObject != nullptr) {
+          StartEffectFollowing(record.effPlayedObject, &object->animatedCenter);
+        }
       }
     }
   }

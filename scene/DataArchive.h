@@ -34,6 +34,8 @@ bool HasScene(const std::string& name);
 // Appends the layout's objects in pre-order. False, with the Scene unchanged, for an unknown name,
 // a file that does not open or a record that does not fit in the file.
 bool LoadScene(const std::string& name, Scene& scene);
+// The layout's object records as stored, in pre-order: nothing is built and no picture is loaded.
+bool ReadSceneRecords(const std::string& name, std::vector<ParsedObjectRecord>& records);
 // Releases and destroys every object, then empties the Scene.
 void DeleteScene(Scene& scene);
 // Resolves the event objects of every animation of every object by name within the Scene.

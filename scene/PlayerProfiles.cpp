@@ -129,19 +129,20 @@ bool Exists(const std::string& path) {
 }
 
 // Renames the damaged file to a name of its own beside it, never over an earlier one.
-void MoveAside(const std::string& path, const std::string& reason) {
+void MoveAside(const std::string& path, const std::string& reason,
+               const std::string& outcome = "starting without profiles") {
   for (int n = 1; n <= 1000; ++n) {
     const std::string target = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
     if (Exists(target)) {
       continue;
     }
     if (MoveFileA(path.c_str(), target.c_str())) {
-      Report(path + " is damaged (" + reason + "); moved aside to " + target + ", starting without profiles");
+      Report(path + " is damaged (" + reason + "); moved aside to " + target + ", " + outcome);
       return;
     }
     break;
   }
-  Report(path + " is damaged (" + reason + ") and could not be moved aside; starting without profiles");
+  Report(path + " is damaged (" + reason + ") and could not be moved aside; " + outcome);
 }
 
 // Whether the file holds exactly the bytes.
@@ -231,13 +232,21 @@ ProfileFileState DecodeProfiles(const std::uint8_t* bytes, std::size_t size, Pro
     return damaged("the current profile's name has no end");
   }
   const std::size_t present = (size - kHeader) / kRecord;
-  if (read.count > present) {
-    return damaged("it names " + std::to_string(read.count) + " profiles but holds " +
-                   std::to_string(present));
+  // Whole records are read; a count beyond them or bytes after them only cost what is missing.
+  std::size_t count = read.count;
+  if (count > present) {
+    reason = "it names " + std::to_string(read.count) + " profiles but holds " + std::to_string(present);
+    if (size != kHeader + present * kRecord) {
+      reason += " and " + std::to_string(size - kHeader - present * kRecord) + " bytes of a cut one";
+    }
+    count = present;
+  } else if (size != kHeader + count * kRecord) {
+    reason = std::to_string(size - kHeader - count * kRecord) + " bytes after the last profile";
   }
-  if (size != kHeader + read.count * kRecord) {
-    return damaged(std::to_string(size - kHeader - read.count * kRecord) + " bytes after the last profile");
+  if (count == 0 && !reason.empty()) {
+    return damaged(reason);
   }
+  read.count = static_cast<std::uint32_t>(count);
   for (std::uint32_t i = 0; i < read.count; ++i) {
     PlayerProfile p = DecodeProfile(bytes + kHeader + i * kRecord);
     if (!Terminated(p.name)) {
@@ -247,6 +256,9 @@ ProfileFileState DecodeProfiles(const std::uint8_t* bytes, std::size_t size, Pro
     profiles.push_back(p);
   }
   header = read;
+  if (!reason.empty()) {
+    return ProfileFileState::Partial;
+  }
   return read.count == 0 ? ProfileFileState::Empty : ProfileFileState::Read;
 }
 
@@ -289,6 +301,9 @@ bool LoadProfiles(const std::string& name) {
     MoveAside(source, reason);
     return false;
   }
+  if (state == ProfileFileState::Partial) {
+    MoveAside(source, reason, "reading the " + std::to_string(header.count) + " whole profiles it holds");
+  }
   gProfileHeader = header;
   if (state == ProfileFileState::Empty) {
     return false;
@@ -305,6 +320,8 @@ bool LoadProfiles(const std::string& name) {
   PointAtProfile(found);
   if (source != gProfilePath) {
     Report("read " + source + " from the program's folder; saving it to " + gProfilePath);
+    SaveProfiles();
+  } else if (state == ProfileFileState::Partial) {
     SaveProfiles();
   }
   return true;

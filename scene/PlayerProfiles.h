@@ -81,8 +81,10 @@ void SelectProfile(const std::string& name);
 
 // The profile file's bytes for a header and a list, and the reader behind LoadProfiles.
 std::string EncodeProfiles(const ProfileHeader& header, const std::list<PlayerProfile>& profiles);
-enum class ProfileFileState { Read, Empty, Damaged };
-// On Damaged, reason says what is wrong and the outputs are empty.
+enum class ProfileFileState { Read, Empty, Partial, Damaged };
+// On Damaged, reason says what is wrong and the outputs are empty. On Partial, the header's count
+// or the bytes after the records were wrong: the whole records present are read, the header counts
+// them, and reason says what was wrong.
 ProfileFileState DecodeProfiles(const std::uint8_t* bytes, std::size_t size, ProfileHeader& header,
                                 std::list<PlayerProfile>& profiles, std::string& reason);
 

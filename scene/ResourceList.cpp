@@ -141,6 +141,10 @@ void PreloadResources(float from, float to, const std::function<void(float)>& pr
       wanted = record.image == nullptr && record.preload && !record.path.empty();
     }
     if (wanted && LoadRecordImage(record) == nullptr) {
+      {
+        std::lock_guard<std::mutex> guard(ResourceLock());
+        record.loadFailed = true;
+      }
       Kivo::DebugPrint("%s: the preload image of resource \"%s\", \"%s\", does not load\n", kDataArchivePath,
                        record.key.c_str(), record.path.c_str());
       ShowBox(Kivo::FormatString("%s - resource\n %s - not found", record.key.c_str(), record.path.c_str()),

@@ -90,10 +90,8 @@ void sObj::Update(int updateCount) {
     if (keyIndex >= lastKey) {
       StartEffectAt(record->effEndObject, animatedCenter);
       keyIndex = 0;
-      StartWait();
-      if (waitTimer.IsRunning()) {
-        return;
-      }
+      // The next pass begins with the one wait, at its first pose.
+      passTimer.remaining = 0.0f;
     }
     NextKeySegment(record, fromKey, toKey, keyIndex, direction);
     InvalidateScreen();
@@ -104,10 +102,7 @@ void sObj::Update(int updateCount) {
     }
     if (direction < 0 && keyIndex == 0) {
       direction = 1;
-      StartWait();
-      if (waitTimer.IsRunning()) {
-        return;
-      }
+      passTimer.remaining = 0.0f;
     }
     NextKeySegment(record, fromKey, toKey, keyIndex, direction);
     InvalidateScreen();

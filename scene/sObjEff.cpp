@@ -6,11 +6,21 @@
 #include "scene/ObjectFactory.h"
 #include "scene/ParticleEffect.h"
 
+#include <cstring>
+
 SceneTransforms gSceneTransforms;
 
 namespace {
 
 constexpr float kTimerStep = 0.01f;
+
+D3DMATRIX ToD3D(const sMatrix4* matrix) {
+  D3DMATRIX out{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  if (matrix != nullptr) {
+    std::memcpy(&out, matrix->m, sizeof out);
+  }
+  return out;
+}
 
 sObjEff* AsEffect(sObj* object) {
   return dynamic_cast<sObjEff*>(object);
@@ -156,7 +166,8 @@ void sObjEff::Draw(Kivo::Graphics* g) {
   }
   g->End3DTransforms();
   privatePool.Draw(g);
-  g->Begin3DTransforms(gSceneTransforms.world, gSceneTransforms.projection, gSceneTransforms.view);
+  g->Begin3DTransforms(ToD3D(gSceneTransforms.world), ToD3D(gSceneTransforms.projection),
+                       ToD3D(gSceneTransforms.view));
 }
 
 void sObjEff::ReleaseResources() {

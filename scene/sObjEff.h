@@ -5,6 +5,7 @@
 
 #include "platform/d3d7/D3D7.h"
 #include "scene/ParticleManager.h"
+#include "scene/sMatrix4.h"
 #include "scene/sObj.h"
 
 struct EffectCacheEntry;
@@ -43,11 +44,13 @@ public:
   ParticleManager& Pool() { return hasPrivatePool ? privatePool : gParticleManager; }
 };
 
-// The transforms the scene objects are drawn with; the game application fills them. An effect
-// object with a private pool draws its particles in screen coordinates and then restores them.
+// The matrices the scene objects are drawn with: the game application points these at its own
+// world, projection and view matrices for as long as it lives. An effect object with a private
+// pool draws its particles in screen coordinates and then begins them again; a null matrix is the
+// identity.
 struct SceneTransforms {
-  D3DMATRIX world{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  D3DMATRIX projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  D3DMATRIX view{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const sMatrix4* world = nullptr;
+  const sMatrix4* projection = nullptr;
+  const sMatrix4* view = nullptr;
 };
 extern SceneTransforms gSceneTransforms;

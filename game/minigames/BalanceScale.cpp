@@ -3,6 +3,7 @@
 #include "framework/StringUtils.h"
 #include "game/GameApp.h"
 #include "game/GameGlobals.h"
+#include "game/minigames/LevelNumbers.h"
 #include "game/ResourceIds.h"
 #include "render/Image.h"
 #include "scene/AnimationLibrary.h"
@@ -10,9 +11,12 @@
 #include "scene/sObj.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -20,10 +24,33 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
-// The key's value as a real number; `fallback` when it is missing or not a number.
-float RealProperty(const sObj* object, const char* key, float fallback) {
-  double value = 0.0;
-  return Kivo::StringToDouble(GetProperty(object, key), value) ? static_cast<float>(value) : fallback;
+constexpr float kMaxWeight = 10000.0f;
+
+// A weight's value, 1 when it has none; the check of the puzzle has named a bad one.
+float WeightOf(const Scene& scene, const sObj* object, std::vector<std::string>& refusals) {
+  float weight = 1.0f;
+  ReadLevelNumber(refusals, scene.empty() ? nullptr : scene.front(), object, "_fWeight", 0.001f, kMaxWeight,
+                  weight);
+  return weight;
+}
+
+// Whether the weights can lie on two pans with totals less than a tenth apart, as the balance asks.
+bool SplitsEvenly(const std::vector<float>& weights) {
+  // In hundredths; every reachable difference between the pans.
+  std::set<long long> differences{0};
+  for (float w : weights) {
+    const long long units = std::llround(static_cast<double>(w) * 100.0);
+    std::set<long long> next;
+    for (long long d : differences) {
+      next.insert(d + units);
+      next.insert(std::llabs(d - units));
+    }
+    differences = std::move(next);
+    if (differences.size() > (1u << 20)) {
+      return true; // too many to follow: taken as splittable
+    }
+  }
+  return *differences.begin() < 10;
 }
 
 } // namespace
@@ -68,6 +95,8 @@ BalanceScale::BalanceScale() {
 
 void BalanceScale::Load(Scene* level) {
   levelScene = level;
+  refusals.clear();
+  CheckPuzzle(*levelScene, "", refusals);
   SetupPuzzle();
   puzzles.clear();
   if (levelScene->empty()) {
@@ -81,6 +110,44 @@ void BalanceScale::Load(Scene* level) {
       break;
     }
     puzzles.push_back(name);
+    // Its objects as stored: building them would take pictures the shown puzzle shares.
+    std::vector<ParsedObjectRecord> records;
+    ReadSceneRecords(name, records);
+    std::vector<std::unique_ptr<sObj>> owned;
+    Scene puzzle;
+    for (const ParsedObjectRecord& record : records) {
+      auto object = std::make_unique<sObj>();
+      object->name = record.name;
+      object->properties = record.properties;
+      puzzle.push_back(object.get());
+      owned.push_back(std::move(object));
+    }
+    CheckPuzzle(puzzle, "puzzle \"" + name + "\": ", refusals);
+  }
+}
+
+void BalanceScale::CheckPuzzle(const Scene& scene, const std::string& prefix,
+                               std::vector<std::string>& refusals) {
+  bool pans[2] = {false, false};
+  std::vector<float> weights;
+  std::vector<std::string> found;
+  for (const sObj* object : scene) {
+    if (StartsWith(object->name, "sprWeight")) {
+      weights.push_back(WeightOf(scene, object, found));
+    } else if (object->name == "sprPan0" || object->name == "sprPan1") {
+      pans[object->name.back() - '0'] = true;
+    }
+  }
+  for (const std::string& why : found) {
+    refusals.push_back(prefix + why);
+  }
+  if (!pans[0] || !pans[1]) {
+    refusals.push_back(prefix + "no pans \"sprPan0\" and \"sprPan1\"");
+  }
+  if (weights.empty()) {
+    refusals.push_back(prefix + "no weights \"sprWeight...\"");
+  } else if (found.empty() && !SplitsEvenly(weights)) {
+    refusals.push_back(prefix + "the weights cannot be split into two equal halves");
   }
 }
 
@@ -103,7 +170,8 @@ bool BalanceScale::IsBalanced() const {
 void BalanceScale::AddWeight(sObj* object) {
   CWeightNode& weight = weights.emplace_back();
   weight.tag = kWeightTag;
-  weight.weight = RealProperty(object, "_fWeight", 1.0f);
+  std::vector<std::string> named; // the check of the puzzle has reported them
+  weight.weight = WeightOf(*levelScene, object, named);
   weight.listener = this;
   const Kivo::Image* image = ObjectImage(object);
   const int height = image != nullptr ? image->GetHeight() : 0;
@@ -139,7 +207,9 @@ void BalanceScale::SetupPuzzle() {
       pan.pivotY = object->center.y - stand.y;
       pan.x = object->center.x - stand.x;
       pan.y = 0.0f;
-      pan.bottom = RealProperty(object, "_fPanBottom", pan.bottom);
+      std::vector<std::string> named;
+      ReadLevelNumber(named, levelScene->front(), object, "_fPanBottom", -kMaxLevelCoordinate,
+                      kMaxLevelCoordinate, pan.bottom);
     }
   }
   root.SetDirty();

@@ -38,6 +38,8 @@ public:
   std::vector<std::string> puzzles;
   bool won = false;
   Scene* levelScene = nullptr; // not owned
+  // Why the level's puzzles cannot be balanced; the kind refuses the level with them.
+  std::vector<std::string> refusals;
 
   BalanceScale();
   BalanceScale(const BalanceScale&) = delete;
@@ -58,6 +60,8 @@ public:
   CPanNode* PanAt(int x, int y);
   void AddWeight(sObj* object);
   void SetupPuzzle();
+  // A puzzle's pans, and weights that can be split into two equal halves.
+  static void CheckPuzzle(const Scene& scene, const std::string& prefix, std::vector<std::string>& refusals);
   void ClearPuzzle();
   void LoadPuzzle(const std::string& sceneName);
   bool OnPan(const CSceneNode& weight) const {

@@ -135,22 +135,6 @@ void EndLevelDrawing(Kivo::Graphics* g) {
   g->SetImageTinting(false);
 }
 
-void ReadLevelInt(const Scene* level, const char* key, int& value) {
-  if (level == nullptr || level->empty()) {
-    return;
-  }
-  const std::string text = GetProperty(level->front(), key);
-  if (!text.empty()) {
-    value = std::atoi(text.c_str());
-  }
-}
-
-void ReadLevelFloat(const Scene* level, const char* key, float& value) {
-  int number = static_cast<int>(value);
-  ReadLevelInt(level, key, number);
-  value = static_cast<float>(number);
-}
-
 bool FlyTowards(sObjGameSprite* item, sVector2 target, sObj* trail) {
   SpinQuad(item);
   const sVector2 v{target.x - item->center.x, target.y - item->center.y};

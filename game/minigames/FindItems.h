@@ -61,6 +61,3 @@ void DrawTravellingItem(Kivo::Graphics* g, sObjGameSprite* item, int alpha);
 // Image tinting and the game application's transforms around the kind's drawing.
 void BeginLevelDrawing(Kivo::Graphics* g);
 void EndLevelDrawing(Kivo::Graphics* g);
-// The integer of a level property, only when the value is not empty.
-void ReadLevelInt(const Scene* level, const char* key, int& value);
-void ReadLevelFloat(const Scene* level, const char* key, float& value);

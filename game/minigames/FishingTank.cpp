@@ -3,6 +3,7 @@
 #include "framework/StringUtils.h"
 #include "game/GameApp.h"
 #include "game/GameGlobals.h"
+#include "game/minigames/LevelNumbers.h"
 #include "game/ResourceIds.h"
 #include "render/Image.h"
 #include "scene/sObj.h"
@@ -20,9 +21,11 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
-float RealProperty(const sObj* object, const char* key, float fallback) {
-  double value = 0.0;
-  return Kivo::StringToDouble(GetProperty(object, key), value) ? static_cast<float>(value) : fallback;
+float RealProperty(const Scene& level, const sObj* object, const char* key, float fallback, float low,
+                   float high, std::vector<std::string>& refusals) {
+  float value = fallback;
+  ReadLevelNumber(refusals, level.empty() ? nullptr : level.front(), object, key, low, high, value);
+  return value;
 }
 
 void PlayObjectSound(sObjSound* sound) {
@@ -93,6 +96,7 @@ FishingTank::FishingTank() {
 
 void FishingTank::Load(Scene* level) {
   levelScene = level;
+  refusals.clear();
   for (int i = 0; i < 4; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "sprNumber%i", i);
@@ -116,7 +120,8 @@ void FishingTank::Load(Scene* level) {
       carriage.x = object->center.x;
       carriage.y = object->center.y;
       bindings.Add(&carriage, object);
-      const float distance = RealProperty(object, "_fDistance", 600.0f);
+      const float distance =
+          RealProperty(*levelScene, object, "_fDistance", 600.0f, 0.0f, kMaxLevelCoordinate, refusals);
       carriage.restX = carriage.x;
       carriage.restY = carriage.y;
       carriage.farX = carriage.x - distance;
@@ -129,7 +134,8 @@ void FishingTank::Load(Scene* level) {
       bindings.Add(&hook, object);
       hookArm.x = 0.0f;
       hookArm.y = object->center.y - (carriage.y + hookSwing.y + hook.y);
-      const float distance = RealProperty(object, "_fDistance", 600.0f);
+      const float distance =
+          RealProperty(*levelScene, object, "_fDistance", 600.0f, 0.0f, kMaxLevelCoordinate, refusals);
       hookArm.restX = 0.0f;
       hookArm.restY = hookArm.y;
       hookArm.farX = 0.0f;
@@ -144,14 +150,22 @@ void FishingTank::Load(Scene* level) {
     }
   }
   deliveredCount = 0;
+  // Each delivered stone shows its number in the next of these; without one the count stops.
+  for (int i = 0; i < wantedCount; ++i) {
+    char name[24];
+    std::snprintf(name, sizeof name, "txtNumber%i", i);
+    if (FindObject(*levelScene, name) == nullptr) {
+      refusals.push_back(std::string("no text \"") + name + "\" for the delivered stone " +
+                         std::to_string(i + 1));
+    }
+  }
   root.SetDirty();
 }
 
 void FishingTank::AddStone(sObj* object) {
   int number = -1;
-  if (!Kivo::StringToInteger(GetProperty(object, "_iStoneNumber"), number)) {
-    number = -1;
-  }
+  ReadLevelNumber(refusals, levelScene->empty() ? nullptr : levelScene->front(), object, "_iStoneNumber", -1,
+                  kMaxLevelItems, number);
   if (number >= 0) {
     ++wantedCount;
   }
@@ -176,7 +190,7 @@ void FishingTank::AddFish(sObj* object) {
   fish.listener = this;
   fish.x = object->center.x;
   fish.y = object->center.y;
-  fish.swimSpeed = RealProperty(object, "_fFishSpeed", 0.1f);
+  fish.swimSpeed = RealProperty(*levelScene, object, "_fFishSpeed", 0.1f, 0.0f, 100.0f, refusals);
   root.AddChild(&fish);
   bindings.Add(&fish, object);
   fish.SwimToRandomPoint();

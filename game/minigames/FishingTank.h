@@ -12,6 +12,8 @@
 #include "scene/Scene.h"
 
 #include <list>
+#include <string>
+#include <vector>
 
 class sObjSound;
 
@@ -54,6 +56,8 @@ public:
   virtual ~FishingTank() = default;
 
   void Load(Scene* level);
+  // Why the level cannot be won, as Load found it.
+  std::vector<std::string> refusals;
   void Update(int updateCount);
   void OnMouseMove(int x, int y);
   void OnMouseDown(int x, int y, int clickCode);

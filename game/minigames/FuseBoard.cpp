@@ -164,7 +164,7 @@ void FuseBoard::PowerLastRow() {
   }
 }
 
-void FuseBoard::Flood(int c, int r, bool connection) {
+void FuseBoard::Flood(int c, int r, bool connection, const ReachedFrom& reached) {
   const FuseTile& here = tiles[Index(c, r)];
   for (int side : {kLeft, kRight, kTop, kBottom}) {
     const int nc = c + kDx[side], nr = r + kDy[side];
@@ -173,16 +173,19 @@ void FuseBoard::Flood(int c, int r, bool connection) {
     }
     const int k = Index(nc, nr);
     FuseTile& next = tiles[k];
-    const bool reached = connection ? next.connected : next.powered;
-    if (!filled[k] || reached || !next.open[Opposite(side)]) {
+    const bool already = connection ? next.connected : next.powered;
+    if (!filled[k] || already || !next.open[Opposite(side)]) {
       continue;
     }
     (connection ? next.connected : next.powered) = true;
-    Flood(nc, nr, connection);
+    if (connection && reached) {
+      reached(Index(c, r), k);
+    }
+    Flood(nc, nr, connection, reached);
   }
 }
 
-void FuseBoard::UpdateConnections() {
+void FuseBoard::UpdateConnections(const ReachedFrom& reached) {
   for (int c = 0; c < columns && rows > 0; ++c) {
     if (filled[Index(c, rows - 1)] && tiles[Index(c, rows - 1)].powered) {
       Flood(c, rows - 1, false);
@@ -192,7 +195,7 @@ void FuseBoard::UpdateConnections() {
     FuseTile& top = tiles[Index(c, 0)];
     if (filled[Index(c, 0)] && top.powered && !top.connected && top.open[kTop]) {
       top.connected = true;
-      Flood(c, 0, true);
+      Flood(c, 0, true, reached);
     }
   }
 }

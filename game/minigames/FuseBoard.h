@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace Kivo::Puzzles {
@@ -40,8 +41,11 @@ struct FuseBoard {
 
   void ClearFlags();
   void PowerLastRow();
-  void UpdateConnections();
-  void Rebuild() { ClearFlags(), PowerLastRow(), UpdateConnections(); }
+  // `reached` (from cell, to cell) is told of every tile the walk from the top row links, so that
+  // the tile can take on the state of the one it was reached from.
+  using ReachedFrom = std::function<void(int from, int to)>;
+  void UpdateConnections(const ReachedFrom& reached = {});
+  void Rebuild(const ReachedFrom& reached = {}) { ClearFlags(), PowerLastRow(), UpdateConnections(reached); }
   bool IsConnectedToPower(int c, int r) const;
   bool AnyConnected() const;
 
@@ -54,7 +58,7 @@ struct FuseBoard {
   FuseKind ChooseSpawnKind(int row, FuseKind drawn) const;
 
 private:
-  void Flood(int c, int r, bool connection);
+  void Flood(int c, int r, bool connection, const ReachedFrom& reached = {});
 };
 
 } // namespace Kivo::Puzzles

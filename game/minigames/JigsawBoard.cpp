@@ -78,26 +78,27 @@ bool JigsawBoard::IsFixed(int piece) const {
   return occupant[pieces[piece].home] == piece && pieces[piece].turn == 3;
 }
 
-int JigsawBoard::PieceUnder(float x, float y) const {
+int JigsawBoard::PieceUnder(float x, float y, const PassOver& passOver) const {
+  auto passed = [&](int k) { return passOver && passOver(k); };
   for (auto it = loose.rbegin(); it != loose.rend(); ++it) {
-    if (IsPointInQuad(pieces[*it].quad, x, y)) {
+    if (!passed(*it) && IsPointInQuad(pieces[*it].quad, x, y)) {
       return *it;
     }
   }
   for (int slot = 0; slot < static_cast<int>(occupant.size()); ++slot) {
     const int k = occupant[slot];
-    if (k >= 0 && !IsFixed(k) && IsPointInQuad(PlaceQuad(slot), x, y)) {
+    if (k >= 0 && !IsFixed(k) && !passed(k) && IsPointInQuad(PlaceQuad(slot), x, y)) {
       return k;
     }
   }
   return -1;
 }
 
-bool JigsawBoard::PickUp(float x, float y) {
+bool JigsawBoard::PickUp(float x, float y, const PassOver& passOver) {
   if (held >= 0) {
     return false;
   }
-  const int k = PieceUnder(x, y);
+  const int k = PieceUnder(x, y, passOver);
   if (k < 0) {
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include "scene/sQuad.h"
 
+#include <functional>
 #include <vector>
 
 namespace Kivo::Puzzles {
@@ -35,8 +36,10 @@ struct JigsawBoard {
   void Deal(int n, const JigsawArea& where);
   sQuad PlaceQuad(int slot) const;
   // Topmost loose piece under the point, else a wrong piece lying in a place; -1 when none.
-  int PieceUnder(float x, float y) const;
-  bool PickUp(float x, float y);
+  // Pieces for which `passOver` answers true (gliding ones) are looked through.
+  using PassOver = std::function<bool(int piece)>;
+  int PieceUnder(float x, float y, const PassOver& passOver = {}) const;
+  bool PickUp(float x, float y, const PassOver& passOver = {});
   void TurnHeld();
   // The held piece's centre to the pointer plus the grab offset.
   void MoveHeldTo(float x, float y);

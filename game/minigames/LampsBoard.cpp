@@ -4,14 +4,6 @@
 
 namespace Kivo::Puzzles {
 
-int LampSideFromText(const char* text) {
-  if (text == nullptr || *text == '\0') {
-    return 5;
-  }
-  const long n = std::strtol(text, nullptr, 10);
-  return n < 1 ? 1 : n > kMaxLampSide ? kMaxLampSide : static_cast<int>(n);
-}
-
 void LampsBoard::Reset(int n) {
   side = n;
   lit.assign(static_cast<std::size_t>(n * n), false);

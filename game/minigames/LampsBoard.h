@@ -6,9 +6,8 @@
 
 namespace Kivo::Puzzles {
 
+// Upper bound for "_iNumQuad"; the level data's reader refuses a side beyond it.
 constexpr int kMaxLampSide = 12;
-// "_iNumQuad": empty keeps 5; the value is held to 1 .. kMaxLampSide.
-int LampSideFromText(const char* text);
 
 struct LampsBoard {
   int side = 0;

@@ -6,11 +6,16 @@
 #include "game/minigames/cObjMiniBase.h"
 #include "scene/sObj.h"
 
+#include <string>
+
 template <class PlayType> class NodePlayKind : public cObjMiniBase {
 public:
   void Load(Scene* level, Scene* hud) override {
     cObjMiniBase::Load(level, hud);
     mPlay.Load(level);
+    for (const std::string& why : mPlay.refusals) {
+      Refuse(why);
+    }
   }
 
   void Update(int updateCount) override {

@@ -7,14 +7,6 @@
 
 namespace Kivo::Puzzles {
 
-int PictureSideFromText(const char* text) {
-  if (text == nullptr || *text == '\0') {
-    return 4;
-  }
-  const long n = std::strtol(text, nullptr, 10);
-  return n < 1 ? 1 : n > kMaxPictureSide ? kMaxPictureSide : static_cast<int>(n);
-}
-
 namespace {
 
 void Scramble(std::vector<int>& place, int n) {

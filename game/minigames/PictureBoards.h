@@ -6,10 +6,8 @@
 
 namespace Kivo::Puzzles {
 
-// Upper bound for "_iNumQuad": a side of more pieces than this is taken as this.
+// Upper bound for "_iNumQuad"; the level data's reader refuses a side beyond it.
 constexpr int kMaxPictureSide = 12;
-// "_iNumQuad" as read: empty gives 4, anything below 1 gives 1, above the bound the bound.
-int PictureSideFromText(const char* text);
 
 // Pieces change places two at a time (pict_move). Piece k shows picture cel k (row-major) and
 // place[k] is the grid index where it stands.

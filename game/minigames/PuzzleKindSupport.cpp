@@ -2,6 +2,8 @@
 
 #include "game/GameApp.h"
 #include "game/GameGlobals.h"
+#include "game/minigames/LevelNumbers.h"
+#include "game/minigames/PictureBoards.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
 #include "scene/sObjEff.h"
@@ -75,6 +77,18 @@ bool CutLevelPicture(cObjMiniBase& game, int n, CutPicture& out) {
   sprite->SetVisible(false);
   out.cell = static_cast<float>(static_cast<unsigned>(out.image->GetWidth())) / static_cast<float>(n);
   out.origin = sprite->quad.corners[0];
+  return true;
+}
+
+bool LoadLevelPicture(cObjMiniBase& game, int least, int& n, CutPicture& out) {
+  n = 4;
+  if (!ReadLevelNumber(game, nullptr, "_iNumQuad", least, kMaxPictureSide, n)) {
+    return false;
+  }
+  if (!CutLevelPicture(game, n, out)) {
+    game.Refuse("no sprite \"sprGame\" with a picture to cut");
+    return false;
+  }
   return true;
 }
 

@@ -22,6 +22,9 @@ struct CutPicture {
 };
 // Finds "sprGame", cuts its image into n x n cels and hides the sprite; false when it is missing.
 bool CutLevelPicture(cObjMiniBase& game, int n, CutPicture& out);
+// The pieces per side from "_iNumQuad" (4 when missing), at least `least`, and the picture of
+// "sprGame" cut into them. False, with the level refused, when either is wanting.
+bool LoadLevelPicture(cObjMiniBase& game, int least, int& n, CutPicture& out);
 
 // Every corner slides in a straight line, 8 units an update measured at the left-down corner.
 struct Glide {

@@ -1,6 +1,7 @@
 #include "game/minigames/cObjGameMini.h"
 
 #include "framework/MTRand.h"
+#include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "render/DDImage.h"
 #include "render/Graphics.h"
@@ -73,13 +74,19 @@ void cObjGameMini::Load(Scene* level, Scene* hud) {
   foundCount = 0;
   itemsToFind = 5;
   listLength = 3;
-  ReadLevelInt(level, "_iNumObjFind", itemsToFind);
+  ReadLevelNumber(*this, nullptr, "_iNumObjFind", 0, kMaxLevelItems, itemsToFind);
   if (gClockFreeze) {
     itemsToFind = static_cast<int>(ordinaryQueue.size());
   }
-  ReadLevelInt(level, "_iNumObjList", listLength);
-  ReadLevelFloat(level, "_iListY", listY);
-  ReadLevelFloat(level, "_iListX", listX);
+  ReadLevelNumber(*this, nullptr, "_iNumObjList", 1, kMaxListSlots, listLength);
+  ReadLevelNumber(*this, nullptr, "_iListY", -kMaxLevelCoordinate, kMaxLevelCoordinate, listY);
+  ReadLevelNumber(*this, nullptr, "_iListX", -kMaxLevelCoordinate, kMaxLevelCoordinate, listX);
+  if (object && ordinaryQueue.empty() && staticQueue.empty()) {
+    Refuse("no game sprite outside group 0 to find");
+  }
+  if (Refused()) {
+    return;
+  }
 
   const int staticCount = static_cast<int>(staticQueue.size());
   if (staticCount < itemsToFind) {

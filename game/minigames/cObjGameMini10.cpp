@@ -1,5 +1,6 @@
 #include "game/minigames/cObjGameMini10.h"
 
+#include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/minigames/PuzzleGeometry.h"
 #include "game/ResourceIds.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 using namespace Kivo::Puzzles;
 
@@ -19,11 +21,6 @@ namespace {
 MiniGameRegistration registration("fusewright", [] { return std::make_unique<cObjGameMini10>(); });
 
 constexpr int kMaxFuseSide = 32;
-
-int ClampSide(const std::string& text) {
-  const long v = std::strtol(text.c_str(), nullptr, 10);
-  return v < 0 ? 0 : v > kMaxFuseSide ? kMaxFuseSide : static_cast<int>(v);
-}
 
 } // namespace
 
@@ -39,17 +36,31 @@ void cObjGameMini10::Load(Scene* level, Scene* hud) {
   for (int i = 0; i < 4; ++i) {
     const std::string key = GetProperty(root, keys[i]);
     tileImages[i] = key.empty() ? nullptr : GetResImage(key);
+    if (tileImages[i] == nullptr) {
+      Refuse(std::string("no tile picture \"") + keys[i] + "\"");
+    }
   }
   const std::string lampKey = GetProperty(root, "_keyImg_lamp");
   lampImage = lampKey.empty() ? nullptr : GetResImage(lampKey);
-  if (lampImage == nullptr || tileImages[0] == nullptr || tileImages[1] == nullptr ||
-      tileImages[2] == nullptr || tileImages[3] == nullptr) {
+  if (lampImage == nullptr) {
+    Refuse("no lamp picture \"_keyImg_lamp\"");
+  }
+  float offX = 0.0f;
+  float offY = 0.0f;
+  int rows = 0;
+  int columns = 0;
+  ReadLevelNumber(*this, root, "_iOffX", -kMaxLevelCoordinate, kMaxLevelCoordinate, offX);
+  ReadLevelNumber(*this, root, "_iOffY", -kMaxLevelCoordinate, kMaxLevelCoordinate, offY);
+  for (auto [key, value] : {std::pair{"_iNumRows", &rows}, std::pair{"_iNumCols", &columns}}) {
+    if (GetProperty(root, key).empty()) {
+      Refuse(std::string("no \"") + key + "\"");
+    } else {
+      ReadLevelNumber(*this, root, key, 1, kMaxFuseSide, *value);
+    }
+  }
+  if (Refused()) {
     return;
   }
-  const float offX = std::strtof(GetProperty(root, "_iOffX").c_str(), nullptr);
-  const float offY = std::strtof(GetProperty(root, "_iOffY").c_str(), nullptr);
-  const int rows = ClampSide(GetProperty(root, "_iNumRows"));
-  const int columns = ClampSide(GetProperty(root, "_iNumCols"));
   cellSize = static_cast<float>(tileImages[0]->GetWidth());
   board.Deal(rows, columns);
   views.resize(board.tiles.size());
@@ -221,7 +232,12 @@ void cObjGameMini10::Update(int updateCount) {
     if (view.moving) {
       const bool wasPowered = tile.powered;
       if (StepTile(view) && (wasPowered || board.IsConnectedToPower(k / board.rows, k % board.rows))) {
-        board.Rebuild();
+        // A network burns together: each tile it reaches blinks in step with its neighbour.
+        board.Rebuild([this](int from, int to) {
+          views[to].burnState = views[from].burnState;
+          views[to].alpha = views[from].alpha;
+          views[to].counter = views[from].counter;
+        });
         for (int j = 0; j < static_cast<int>(views.size()); ++j) {
           if (board.filled[j] && board.tiles[j].connected) {
             views[j].burnState = 0;

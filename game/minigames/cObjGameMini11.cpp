@@ -1,5 +1,6 @@
 #include "game/minigames/cObjGameMini11.h"
 
+#include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/minigames/PuzzleGeometry.h"
 #include "game/ResourceIds.h"
@@ -20,15 +21,6 @@ using namespace Kivo::Puzzles;
 namespace {
 
 MiniGameRegistration registration("jumper", [] { return std::make_unique<cObjGameMini11>(); });
-
-constexpr int kMaxItems = 1000;
-
-void ReadFloat(const sObj* root, const char* key, float& value) {
-  const std::string text = GetProperty(root, key);
-  if (!text.empty()) {
-    value = static_cast<float>(std::strtol(text.c_str(), nullptr, 10));
-  }
-}
 
 void SetTimer(CountdownTimer& timer, float seconds) {
   timer.total = seconds;
@@ -67,14 +59,11 @@ void cObjGameMini11::Load(Scene* level, Scene* hud) {
   leftX = 100, leftY = 500, rightX = 574, rightY = 500;
   leftInWave = 1, nextWave = 2;
   int count = 10;
-  const std::string number = GetProperty(root, "_iNumObj");
-  if (!number.empty()) {
-    count = std::clamp(std::atoi(number.c_str()), 0, kMaxItems);
+  ReadLevelNumber(*this, root, "_iNumObj", 0, kMaxLevelItems, count);
+  for (auto [key, value] : {std::pair{"_iLeftY", &leftY}, std::pair{"_iLeftX", &leftX},
+                            std::pair{"_iRightY", &rightY}, std::pair{"_iRightX", &rightX}}) {
+    ReadLevelNumber(*this, root, key, -kMaxLevelCoordinate, kMaxLevelCoordinate, *value);
   }
-  ReadFloat(root, "_iLeftY", leftY);
-  ReadFloat(root, "_iLeftX", leftX);
-  ReadFloat(root, "_iRightY", rightY);
-  ReadFloat(root, "_iRightX", rightX);
   savedEffect = level != nullptr ? ::FindObject(*level, "effElElapsed") : nullptr;
   trampolineImage = GetResImage("jumper");
   springImage = GetResImage("spring");
@@ -94,7 +83,8 @@ void cObjGameMini11::Load(Scene* level, Scene* hud) {
       top + (trampolineImage != nullptr ? static_cast<float>(trampolineImage->GetHeight()) : 0.0f);
   trampoline = {{{340 - half, top}, {340 + half, top}, {340 + half, bottom}, {340 - half, bottom}}};
   trampolineCentre = QuadCentre(trampoline);
-  mouse = {340, top};
+  // No pointer yet: the first update puts the trampoline at its left limit.
+  mouse = {};
   items.assign(static_cast<std::size_t>(count), {});
   for (JumperItem& item : items) {
     ToStart(item);

@@ -1,5 +1,7 @@
 #include "game/minigames/cObjGameMini12.h"
 
+#include "game/minigames/FindItems.h"
+#include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/minigames/PuzzleGeometry.h"
 #include "game/ResourceIds.h"
@@ -43,7 +45,11 @@ void cObjGameMini12::Load(Scene* level, Scene* hud) {
     faces[f] = GetResImage(key);
   }
   back = GetResImage("card_back");
-  const int wanted = std::atoi(GetProperty(LevelRoot(*this), "_iNumCard").c_str());
+  int wanted = 0;
+  if (GetProperty(LevelRoot(*this), "_iNumCard").empty()) {
+    Refuse("no \"_iNumCard\"");
+  }
+  ReadLevelNumber(*this, nullptr, "_iNumCard", 2, kMaxLevelItems, wanted);
   // Only the cards the layout has, in pairs.
   cards.clear();
   for (int i = 0; i < wanted && level != nullptr; ++i) {
@@ -59,7 +65,16 @@ void cObjGameMini12::Load(Scene* level, Scene* hud) {
     cards.push_back(card);
   }
   cards.resize(static_cast<std::size_t>(CardsDeal::PlayableCount(static_cast<int>(cards.size()))));
+  if (!Refused() && cards.size() < 2) {
+    Refuse("no pair of card objects \"card0\", \"card1\"");
+  }
   deal.Deal(static_cast<int>(cards.size()));
+  sObj* trail = FindObject("effCardTrack");
+  for (MemoryCard& card : cards) {
+    card.trail = trail;
+  }
+  flipSound = FindObject("soundCardFlip");
+  findSound = FindObject("soundFind");
 }
 
 void cObjGameMini12::StartFlip(MemoryCard& card) {
@@ -87,8 +102,15 @@ void cObjGameMini12::StartShrink(MemoryCard& card) {
 
 void cObjGameMini12::Animate(MemoryCard& card) {
   if (card.state == 1) {
+    ++card.trailCounter;
     Turn(card.start, card.centre, 0.15f);
     Turn(card.end, card.centre, 0.15f);
+    if (card.trail != nullptr && card.trailCounter >= 2) {
+      for (int corner : {0, 3, 1, 2}) {
+        Kivo::Puzzles::StartEffectAt(card.trail, card.quad.corners[corner]);
+      }
+      card.trailCounter = 0;
+    }
     if (card.t + card.step >= 1.0f) {
       card.state = 2;
     }
@@ -117,7 +139,7 @@ void cObjGameMini12::OnMouseDown(int x, int y, int clickCode) {
       continue;
     }
     (first < 0 ? first : second) = i;
-    PlayGameSound(SOUND_CARD_FLIP);
+    PlaySoundObject(flipSound);
     StartFlip(card);
     card.faceWanted = true;
     return;
@@ -133,13 +155,13 @@ void cObjGameMini12::Update(int updateCount) {
   }
   if (first >= 0 && second >= 0 && cards[first].t == 1.0f && cards[second].t == 1.0f) {
     if (deal.Matches(first, second)) {
-      PlayGameSound(SOUND_FIND);
+      PlaySoundObject(findSound);
       StartShrink(cards[first]);
       StartShrink(cards[second]);
       deal.Remove(first, second);
       first = second = -1;
     } else if (--mismatchDelay <= 0) {
-      PlayGameSound(SOUND_CARD_FLIP);
+      PlaySoundObject(flipSound);
       StartFlip(cards[first]);
       StartFlip(cards[second]);
       cards[first].faceWanted = cards[second].faceWanted = false;

@@ -15,7 +15,9 @@ struct MemoryCard {
   float step = 0.0f;
   bool faceShown = false;
   bool faceWanted = false;
-  int state = 0; // 0 in play, 1 shrinking, 2 gone
+  int state = 0;         // 0 in play, 1 shrinking, 2 gone
+  sObj* trail = nullptr; // the level's "effCardTrack"
+  int trailCounter = 0;
 };
 
 class cObjGameMini12 : public cObjMiniBase {
@@ -27,6 +29,8 @@ public:
   int first = -1;
   int second = -1;
   int mismatchDelay = 50;
+  sObj* flipSound = nullptr; // "soundCardFlip"
+  sObj* findSound = nullptr; // "soundFind"
 
   void Load(Scene* level, Scene* hud) override;
   void Update(int updateCount) override;

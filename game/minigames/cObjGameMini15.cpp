@@ -4,6 +4,7 @@
 #include "game/GameGlobals.h"
 #include "game/minigames/cObjGameMini16.h"
 #include "game/minigames/FindItems.h"
+#include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/ResourceIds.h"
 #include "render/Graphics.h"
@@ -124,6 +125,9 @@ void cObjGameMini15::Load(Scene* level, Scene* hud) {
   for (auto& element : elements) {
     ReadElement(*element);
   }
+  if (finalElement == nullptr && !endWithoutClick) {
+    Refuse("no element with \"_sElem\" \"final\" and no \"end_level_wo_click\"");
+  }
   for (QuestCollectible& collectible : collectibles) {
     const std::string enable = GetProperty(collectible.item, "_sObjEnable");
     if (!enable.empty()) {
@@ -167,7 +171,11 @@ void cObjGameMini15::ReadElement(QuestElement& e) {
     return GetProperty(o, key);
   };
   for (const auto& [key, value] : o->properties) {
-    const int n = std::atoi(value.c_str());
+    int n = 0;
+    if (key == "_iNumElemFromOpen" || key == "_iNumElemToOpen" || key == "_iNumElEndAnimPlay" ||
+        key == "_iNumObjFrom" || key == "_iNumElemToOpenSpr" || key == "_iDisableMouse") {
+      ReadLevelNumber(*this, o, key.c_str(), 0, key == "_iDisableMouse" ? 255 : kMaxLevelItems, n);
+    }
     if (key == "_iNumElemFromOpen") {
       for (int i = 1; i <= n; ++i) {
         const std::string v = indexed("_sElemFromOpen_%d", i);
@@ -248,9 +256,9 @@ void cObjGameMini15::ReadElement(QuestElement& e) {
         e.shows.push_back(shown);
       }
     } else if (key == "_fVEffDeltaX") {
-      e.effectOffset.x = std::strtof(value.c_str(), nullptr);
+      ReadLevelNumber(*this, o, key.c_str(), -kMaxLevelCoordinate, kMaxLevelCoordinate, e.effectOffset.x);
     } else if (key == "_fVEffDeltaY") {
-      e.effectOffset.y = std::strtof(value.c_str(), nullptr);
+      ReadLevelNumber(*this, o, key.c_str(), -kMaxLevelCoordinate, kMaxLevelCoordinate, e.effectOffset.y);
     } else if (key == "_sSoundDo") {
       e.sound = FindObject(value);
     }

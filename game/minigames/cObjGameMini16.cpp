@@ -72,6 +72,9 @@ void cObjGameMini16::Load(Scene* level, Scene* hud) {
       darkObjects.push_back(patch);
     }
   }
+  if (darkObjects.empty()) {
+    Refuse("no dark patch (game sprites of group 3)");
+  }
 }
 
 void cObjGameMini16::Update(int updateCount) {

@@ -3,6 +3,7 @@
 #include "game/GameApp.h"
 #include "game/GameGlobals.h"
 #include "game/minigames/FindItems.h"
+#include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/ResourceIds.h"
 #include "render/Graphics.h"
@@ -105,9 +106,7 @@ void cObjGameMini17::Load(Scene* level, Scene* hud) {
     return;
   }
   const sObj* root = level->front();
-  if (const std::string value = GetProperty(root, "_iNumDigit"); !value.empty()) {
-    wheelCount = std::atoi(value.c_str());
-  }
+  ReadLevelNumber(*this, root, "_iNumDigit", 1, kMaxWheels, wheelCount);
   if (const std::string value = GetProperty(root, "_iDigitIn"); !value.empty()) {
     code = value;
   }
@@ -145,6 +144,23 @@ void cObjGameMini17::Load(Scene* level, Scene* hud) {
   }
   if (const sObj* clip = ::FindObject(*level, "rc_clip"); clip != nullptr) {
     clipQuad = clip->quad;
+  } else {
+    Refuse("no clip object \"rc_clip\"");
+  }
+  if (handle == nullptr) {
+    Refuse("no handle \"sprRuchka\"");
+  } else if (!handle->HasAnimation("rot")) {
+    Refuse("the handle \"sprRuchka\" has no animation \"rot\"");
+  }
+  if (key == nullptr) {
+    Refuse("no key \"sprKey\"");
+  }
+  for (int i = 0; i < wheelCount; ++i) {
+    const char digit = code[static_cast<std::size_t>(i)];
+    if (digit < '0' || digit > '9') {
+      Refuse("\"_iDigitIn\" \"" + code + "\" holds more than digits");
+      break;
+    }
   }
 
   // A wheel without both its texts is left out: the wheels are those before the first missing one.
@@ -173,6 +189,7 @@ void cObjGameMini17::Load(Scene* level, Scene* hud) {
     }
   }
   if (wheelCount == 0) {
+    Refuse("no wheel: the texts \"txt_1_1\" and \"txt_1_2\" are missing");
     return;
   }
 

@@ -1,6 +1,7 @@
 #include "game/minigames/cObjGameMini2.h"
 
 #include "framework/MTRand.h"
+#include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "render/DDImage.h"
 #include "render/Graphics.h"
@@ -71,11 +72,14 @@ void cObjGameMini2::Load(Scene* level, Scene* hud) {
   finalPoint = sVector2{738.0f, 118.0f};
   differencesToFind = 10;
   int left = 0;
-  ReadLevelInt(level, "_iNumObjFind", differencesToFind);
-  ReadLevelInt(level, "_iLeft", left);
+  ReadLevelNumber(*this, nullptr, "_iNumObjFind", 1, kMaxLevelItems, differencesToFind);
+  ReadLevelNumber(*this, nullptr, "_iLeft", 0, 255, left);
   leftFlag = static_cast<std::uint8_t>(left & 0xff);
-  ReadLevelFloat(level, "_iFinalY", finalPoint.y);
-  ReadLevelFloat(level, "_iFinalX", finalPoint.x);
+  ReadLevelNumber(*this, nullptr, "_iFinalY", -kMaxLevelCoordinate, kMaxLevelCoordinate, finalPoint.y);
+  ReadLevelNumber(*this, nullptr, "_iFinalX", -kMaxLevelCoordinate, kMaxLevelCoordinate, finalPoint.x);
+  if (differences.empty()) {
+    Refuse("no difference to find (game sprites outside group 0)");
+  }
   halfOffset = leftFlag != 0 ? 340.0f : -340.0f;
 
   if (differencesToFind < static_cast<int>(differences.size())) {

@@ -1,5 +1,6 @@
 #include "game/minigames/cObjGameMini3.h"
 
+#include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "render/Graphics.h"
 #include "scene/HitTestImage.h"
@@ -17,9 +18,9 @@ void cObjGameMini3::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
   finalPoint = sVector2{738.0f, 118.0f};
   wantedGroup = 2;
-  ReadLevelInt(level, "_iGroupFind", wantedGroup);
-  ReadLevelFloat(level, "_iFinalY", finalPoint.y);
-  ReadLevelFloat(level, "_iFinalX", finalPoint.x);
+  ReadLevelNumber(*this, nullptr, "_iGroupFind", 0, kMaxLevelItems, wantedGroup);
+  ReadLevelNumber(*this, nullptr, "_iFinalY", -kMaxLevelCoordinate, kMaxLevelCoordinate, finalPoint.y);
+  ReadLevelNumber(*this, nullptr, "_iFinalX", -kMaxLevelCoordinate, kMaxLevelCoordinate, finalPoint.x);
   AnimationRecord* finded = PrepareFindedAnimation(FindObject("soundFind"));
   collectedSound = FindObject("soundCollected");
   placeEffect = FindObject("effOnPlace");
@@ -36,6 +37,9 @@ void cObjGameMini3::Load(Scene* level, Scene* hud) {
       }
       items.push_back(item);
     }
+  }
+  if (items.empty()) {
+    Refuse("no game sprite of the wanted group " + std::to_string(wantedGroup));
   }
 }
 

@@ -17,18 +17,21 @@ MiniGameRegistration registration("pict_move", [] { return std::make_unique<cObj
 void cObjGameMini5::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
   onPlace = FindObject("effOnPlace");
-  const int n = PictureSideFromText(GetProperty(LevelRoot(*this), "_iNumQuad").c_str());
   quads.clear();
   glides.clear();
-  if (!CutLevelPicture(*this, n, picture)) {
+  white.clear();
+  int n = 0;
+  if (!LoadLevelPicture(*this, 2, n, picture)) {
     board = {};
     return;
   }
   board.Deal(n);
   quads.resize(board.place.size());
   glides.assign(board.place.size(), {});
+  white.assign(board.place.size(), false);
   for (std::size_t k = 0; k < quads.size(); ++k) {
     quads[k] = GridCellQuad(board.place[k] % n, board.place[k] / n, picture.cell, picture.origin);
+    white[k] = board.AtHome(static_cast<int>(k));
   }
 }
 
@@ -79,7 +82,8 @@ void cObjGameMini5::Update(int updateCount) {
       glides[k].Step(quads[k]);
       continue;
     }
-    if (board.AtHome(k) && onPlace != nullptr) {
+    white[k] = board.AtHome(k);
+    if (white[k] && onPlace != nullptr) {
       StartEffectAt(onPlace, QuadCentre(quads[k]));
       PlayGameSound(SOUND_GOOD_OBJECT);
     }
@@ -95,7 +99,7 @@ void cObjGameMini5::Draw(Kivo::Graphics* g) {
   BeginLevelDraw(*this, g);
   const int n = board.side;
   auto drawPiece = [&](int k) {
-    const std::uint8_t shade = board.AtHome(k) ? 255 : 180;
+    const std::uint8_t shade = white[k] ? 255 : 180;
     g->SetColorARGB(255, shade, shade, shade);
     g->DrawCellQuad(picture.image, quads[k], k % n + 1, k / n + 1);
   };

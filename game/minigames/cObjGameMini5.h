@@ -12,6 +12,7 @@ public:
   Kivo::Puzzles::CutPicture picture;
   std::vector<sQuad> quads;
   std::vector<Kivo::Puzzles::Glide> glides;
+  std::vector<bool> white; // per piece: at home when it last came to rest; grey otherwise
   int selected = -1;
   int moving[2] = {-1, -1};
   sObj* onPlace = nullptr; // "effOnPlace"

@@ -16,10 +16,10 @@ MiniGameRegistration registration("pict_rotate", [] { return std::make_unique<cO
 
 void cObjGameMini6::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
-  const int n = PictureSideFromText(GetProperty(LevelRoot(*this), "_iNumQuad").c_str());
   quads.clear();
   turning = -1;
-  if (!CutLevelPicture(*this, n, picture)) {
+  int n = 0;
+  if (!LoadLevelPicture(*this, 1, n, picture)) {
     board = {};
     return;
   }

@@ -16,10 +16,10 @@ MiniGameRegistration registration("pict_15", [] { return std::make_unique<cObjGa
 
 void cObjGameMini7::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
-  const int n = PictureSideFromText(GetProperty(LevelRoot(*this), "_iNumQuad").c_str());
   quads.clear();
   moving = -1;
-  if (!CutLevelPicture(*this, n, picture)) {
+  int n = 0;
+  if (!LoadLevelPicture(*this, 2, n, picture)) {
     board = {};
     return;
   }

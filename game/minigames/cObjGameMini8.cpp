@@ -18,10 +18,10 @@ MiniGameRegistration registration("pict_puzzle", [] { return std::make_unique<cO
 void cObjGameMini8::Load(Scene* level, Scene* hud) {
   cObjMiniBase::Load(level, hud);
   onPlace = FindObject("effOnPlace");
-  const int n = PictureSideFromText(GetProperty(LevelRoot(*this), "_iNumQuad").c_str());
   shown.clear();
   glides.clear();
-  if (!CutLevelPicture(*this, n, picture)) {
+  int n = 0;
+  if (!LoadLevelPicture(*this, 1, n, picture)) {
     board = {};
     return;
   }
@@ -71,8 +71,8 @@ void cObjGameMini8::OnMouseDown(int x, int y, int clickCode) {
     }
     return;
   }
-  const int k = board.PieceUnder(pointer.x, pointer.y);
-  if (k >= 0 && !glides[k].Moving() && board.PickUp(pointer.x, pointer.y)) {
+  // A gliding piece is looked through: the one beneath it can be taken.
+  if (board.PickUp(pointer.x, pointer.y, [this](int k) { return glides[k].Moving(); })) {
     PlayGameSound(SOUND_BTN_CLK);
   }
 }

@@ -1,5 +1,6 @@
 #include "game/minigames/cObjGameMini9.h"
 
+#include "game/minigames/LevelNumbers.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/minigames/PuzzleGeometry.h"
 #include "game/ResourceIds.h"
@@ -17,11 +18,6 @@ using namespace Kivo::Puzzles;
 namespace {
 
 MiniGameRegistration registration("lamps", [] { return std::make_unique<cObjGameMini9>(); });
-
-float KeyOr(const sObj* root, const char* key, float fallback) {
-  const std::string text = GetProperty(root, key);
-  return text.empty() ? fallback : static_cast<float>(std::strtol(text.c_str(), nullptr, 10));
-}
 
 } // namespace
 
@@ -46,9 +42,23 @@ void cObjGameMini9::Load(Scene* level, Scene* hud) {
     }
     finishEffects.push_back(FindObject(name));
   }
-  const int n = LampSideFromText(GetProperty(root, "_iNumQuad").c_str());
-  const float beginX = KeyOr(root, "_iBeginX", 100), beginY = KeyOr(root, "_iBeginY", 100);
-  const float gapX = KeyOr(root, "_iGapX", 0), gapY = KeyOr(root, "_iGapY", 0);
+  int n = 5;
+  float beginX = 100.0f, beginY = 100.0f, gapX = 0.0f, gapY = 0.0f;
+  ReadLevelNumber(*this, root, "_iNumQuad", 1, kMaxLampSide, n);
+  const std::pair<const char*, float*> places[] = {
+      {"_iBeginX", &beginX}, {"_iBeginY", &beginY}, {"_iGapX", &gapX}, {"_iGapY", &gapY}};
+  for (const auto& [key, value] : places) {
+    ReadLevelNumber(*this, root, key, -kMaxLevelCoordinate, kMaxLevelCoordinate, *value);
+  }
+  if (lamp == nullptr) {
+    Refuse("no lamp picture \"_keyImg_lamp\"");
+  }
+  if (Refused()) {
+    board.Reset(0);
+    done = false;
+    quads.clear();
+    return;
+  }
   const float w = lamp != nullptr ? static_cast<float>(lamp->GetWidth() / 2) : 0.0f;
   const float h = lamp != nullptr ? static_cast<float>(lamp->GetHeight()) : 0.0f;
   board.Reset(n);

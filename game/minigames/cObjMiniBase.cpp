@@ -1,5 +1,7 @@
 #include "game/minigames/cObjMiniBase.h"
 
+#include "game/minigames/LevelNumbers.h"
+
 #include "game/GameApp.h"
 #include "render/Graphics.h"
 #include "scene/sListener.h"
@@ -74,9 +76,9 @@ void cObjMiniBase::Load(Scene* level, Scene* hud) {
   lastMinutes = 0;
   lastSeconds = 0;
   const sObj* root = level != nullptr && !level->empty() ? (*level)[0] : nullptr;
-  const std::string minutes = GetProperty(root, "_iTimeMinut");
-  if (!minutes.empty()) {
-    timeLimitMinutes = std::atoi(minutes.c_str());
+  refusals.clear();
+  if (!GetProperty(root, "_iTimeMinut").empty() &&
+      ReadLevelNumber(*this, root, "_iTimeMinut", 0, kMaxTimeLimitMinutes, timeLimitMinutes)) {
     StartTimer(timeLimit, static_cast<float>(static_cast<unsigned>(timeLimitMinutes) * 60u), true);
     StartTimer(penalty, 2.0f, false);
     StartTimer(misclickWindow, 6.0f, false);

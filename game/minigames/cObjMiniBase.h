@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Kivo {
 class Graphics;
@@ -24,6 +26,9 @@ class sObj;
 // Stops every mini-game's time limit, misclick window and penalty; the level screen's test mode
 // toggles it.
 extern bool gClockFreeze;
+
+// The longest time limit a level may set, in minutes.
+inline constexpr int kMaxTimeLimitMinutes = 600;
 
 class cObjMiniBase {
 public:
@@ -46,6 +51,8 @@ public:
   bool crossPending = false;
   sVector2 crossPoint;
   bool congratulation = true;
+  // Why the level's data cannot make a playable, winnable level; the level screen then refuses it.
+  std::vector<std::string> refusals;
 
   cObjMiniBase() = default;
   cObjMiniBase(const cObjMiniBase&) = delete;
@@ -78,6 +85,8 @@ public:
   virtual void ResetMisclicks();
 
   void SetListener(sListener* value) { listener = value; }
+  void Refuse(std::string why) { refusals.push_back(std::move(why)); }
+  bool Refused() const { return !refusals.empty(); }
   // The level's object of that name, else the HUD's; null when neither has it.
   sObj* FindObject(const std::string& name) const;
   // The application's three transforms around a kind's drawing; Begin is false (and nothing is

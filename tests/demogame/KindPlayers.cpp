@@ -411,10 +411,15 @@ sVector2 Centre(const sObj* object) {
 
 bool PlayQuest(Player& player, cObjGameMini15* quest) {
   // The loose things fly to their places.
+  // They load in state 1 (waiting to be picked up); each must reach its place.
   for (QuestCollectible& coin : quest->collectibles) {
-    if (coin.item != nullptr && coin.item->gameState == 0) {
+    if (coin.item != nullptr && coin.item->gameState == 1) {
       ClickAt(player, Centre(coin.item));
       player.StepUntil([&] { return coin.item->gameState >= 3; }, 600);
+    }
+    if (coin.item != nullptr && coin.item->gameState < 3) {
+      ADD_FAILURE() << "the quest's collectible \"" << coin.item->name << "\" never reached its place";
+      return false;
     }
   }
   // Each part that needs items gets them, one at a time in the order it needs them.

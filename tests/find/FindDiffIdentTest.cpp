@@ -23,7 +23,8 @@ TEST_F(FindDiff, MirroredPointerAndTheDirectionOfTheSecondCopy) {
   cObjGameMini2 right;
   right.Load(&scene, &hud);
   EXPECT_FLOAT_EQ(right.halfOffset, 340.0f);
-  EXPECT_FALSE(right.won) << "without differences the kind is never won";
+  EXPECT_FALSE(right.won);
+  EXPECT_TRUE(right.Refused()) << "without differences the level is refused";
   std::string text;
   EXPECT_FLOAT_EQ(right.GetItemsText("%d", text), 0.0f);
 }

@@ -210,6 +210,9 @@ TEST_F(GameRun, DamagedStartFilesEndTheRunInOrderWithTheirNames) {
       {"a missing menu picture",
        [](const auto& d) { std::filesystem::remove(d / "data" / "images" / "menu" / "menu_back.png"); },
        "menu_back.png"},
+      {"a missing preload picture",
+       [](const auto& d) { std::filesystem::remove(d / "data" / "images" / "interface" / "hud_panel.png"); },
+       "hud_panel.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

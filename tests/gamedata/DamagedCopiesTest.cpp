@@ -89,7 +89,7 @@ TEST(DamagedCopies, ScriptsSplitIntoTrimmedLines) {
   }
 }
 
-TEST(DamagedCopies, EveryCutProfileFileIsDamaged) {
+TEST(DamagedCopies, ACutProfileFileKeepsItsWholeRecords) {
   KivoDebugOutput::Capture quiet;
   ProfileHeader header;
   header.count = 2;
@@ -102,16 +102,20 @@ TEST(DamagedCopies, EveryCutProfileFileIsDamaged) {
     ProfileHeader readHeader;
     std::list<PlayerProfile> read;
     std::string reason;
-    EXPECT_EQ(DecodeProfiles(Bytes(good), length, readHeader, read, reason), ProfileFileState::Damaged)
+    const std::size_t whole = length < 28 ? 0 : (length - 28) / 108;
+    EXPECT_EQ(DecodeProfiles(Bytes(good), length, readHeader, read, reason),
+              whole == 0 ? ProfileFileState::Damaged : ProfileFileState::Partial)
         << length;
-    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(read.size(), whole) << length;
+    EXPECT_EQ(readHeader.count, whole) << length;
     EXPECT_FALSE(reason.empty());
   }
   for (const std::string& copy : DamagedCopies(good)) {
     ProfileHeader readHeader;
     std::list<PlayerProfile> read;
     std::string reason;
-    if (DecodeProfiles(Bytes(copy), copy.size(), readHeader, read, reason) == ProfileFileState::Read) {
+    const ProfileFileState state = DecodeProfiles(Bytes(copy), copy.size(), readHeader, read, reason);
+    if (state == ProfileFileState::Read || state == ProfileFileState::Partial) {
       EXPECT_EQ(read.size(), readHeader.count);
       for (const PlayerProfile& p : read) {
         EXPECT_NE(std::memchr(p.name, '\0', sizeof p.name), nullptr);

@@ -148,6 +148,17 @@ TEST_F(IniReader, LinesWithoutEqualsAreReportedWithTheirFile) {
   EXPECT_EQ(text.find("line", text.find("line 2") + 1), std::string::npos) << text;
 }
 
+TEST_F(IniReader, AnUnclosedSectionHeaderIsReported) {
+  Write("map.ini", "[stage0]\nloc0=forest\n[stage1\nloc0=lake\n[stage2]\nloc0=hill\n");
+  KivoDebugOutput::Capture capture;
+  EXPECT_EQ(Read(File("map.ini"), "stage1", "loc0").first, kIniNoSection);
+  const std::string text = capture.Text();
+  EXPECT_NE(text.find(File("map.ini") + ": line 3 opens a section without closing it: \"[stage1\""),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("line 2"), std::string::npos) << text;
+}
+
 TEST_F(IniReader, BracketsInsideAValueCountAsASection) {
   Write("a.ini", "[s]\nk=[t] x\nafter=1\n[t]\nafter=2\n");
   EXPECT_EQ(Read(File("a.ini"), "s", "k").second, "[t] x");

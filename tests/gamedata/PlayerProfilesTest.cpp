@@ -215,10 +215,6 @@ TEST_F(Profiles, DamagedFilesAreKeptAsideAndTheGameStartsWithoutProfiles) {
       {"short header", valid.substr(0, 27), "shorter than its header"},
       {"record size", Header(1, "one", 100) + Record("one"), "record size 100"},
       {"truncated", valid.substr(0, valid.size() - 1), "holds 0"},
-      {"count beyond the records", Header(3, "one") + Record("one") + Record("two"),
-       "names 3 profiles but holds 2"},
-      {"huge count", Header(0xFFFFFFFFu, "one") + Record("one"), "holds 1"},
-      {"trailing bytes", valid + "x", "1 bytes after"},
       {"empty list with bytes", Header(0, "") + Record("one"), "108 bytes after"},
       {"name without end", Header(1, "one") + std::string(20, 'n') + Record("one").substr(20), "has no end"},
       {"current name without end", Header(1, std::string(20, 'c')) + Record("one"), "has no end"},
@@ -244,6 +240,49 @@ TEST_F(Profiles, DamagedFilesAreKeptAsideAndTheGameStartsWithoutProfiles) {
   ASSERT_TRUE(SaveProfiles());
   EXPECT_EQ(UserFile().size(), 28u + 108u);
   EXPECT_EQ(Read("user/profile.dat.damaged"), "");
+}
+
+TEST_F(Profiles, TheWholeRecordsOfADamagedFileAreReadAndTheOriginalKeptAside) {
+  const std::string two = Header(2, "two") + Record("one") + Record("two");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> names;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"count beyond the records",
+       Header(3, "two") + Record("one") + Record("two"),
+       {"one", "two"},
+       "names 3 profiles but holds 2"},
+      {"huge count", Header(0xFFFFFFFFu, "one") + Record("one"), {"one"}, "holds 1"},
+      {"last record cut", two.substr(0, two.size() - 40), {"one"}, "holds 1 and 68 bytes of a cut one"},
+      {"one trailing byte", two + "x", {"one", "two"}, "1 bytes after the last profile"},
+      {"a record beyond the count",
+       Header(1, "one") + Record("one") + Record("two"),
+       {"one"},
+       "108 bytes after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("user/profile.dat.damaged"));
+    Write("user/profile.dat", c.bytes);
+    KivoDebugOutput::Capture capture;
+    ASSERT_TRUE(LoadProfiles(kProfileFileName));
+    EXPECT_EQ(Names(), c.names);
+    ASSERT_NE(gCurrentProfile, nullptr);
+    EXPECT_EQ(gProfileHeader.count, c.names.size());
+    EXPECT_EQ(Read("user/profile.dat.damaged"), c.bytes);
+    const std::string text = capture.Text();
+    EXPECT_NE(text.find("profile.dat is damaged"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    // The profiles read are saved at once, in a file that reads back whole.
+    EXPECT_EQ(UserFile().size(), 28u + 108u * c.names.size());
+    KivoDebugOutput::Capture quiet;
+    ASSERT_TRUE(LoadProfiles(kProfileFileName));
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(quiet.Text().find("damaged"), std::string::npos) << quiet.Text();
+  }
 }
 
 TEST_F(Profiles, ValuesUsedAsIndexesAreBroughtIntoRange) {

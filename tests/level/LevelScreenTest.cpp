@@ -5,11 +5,13 @@
 
 #include "framework/WidgetManager.h"
 #include "game/CBaseDialog.h"
+#include "game/CDialogGameMenu.h"
 #include "game/CFade.h"
 #include "game/CGame.h"
 #include "game/DialogIds.h"
 #include "game/minigames/MiniGameRegistry.h"
 #include "game/WaveBanner.h"
+#include "platform/win32/kernel/DebugOutput.h"
 #include "scene/FileHelpers.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObj.h"
@@ -234,6 +236,50 @@ TEST_F(Level, TheTestWordSwitchesTheTestModeAndItsKeyCompletesTheLevel) {
   EXPECT_EQ(gCurrentProfile->levelsDone, 1) << "a level counts once";
 }
 
+TEST_F(Level, NoLevelDialogOutlivesItsLevelScreen) {
+  // Esc and the menu button while the completed level fades away open nothing.
+  Enter(0, 0, 0);
+  Type("plomb");
+  Step();
+  ASSERT_TRUE(Kivo::gLevelTestMode);
+  Type("e");
+  Step();
+  ASSERT_TRUE(Game()->IsLeaving());
+  Key(VK_ESCAPE);
+  Step();
+  EXPECT_EQ(app->GetDialog(Kivo::kDialogGameMenu), nullptr);
+  Game()->OnButtonPressed("btnMenu");
+  Game()->OnButtonPressed("btnPurpose");
+  EXPECT_EQ(app->GetDialog(Kivo::kDialogGameMenu), nullptr);
+  EXPECT_EQ(app->GetDialog(Kivo::kDialogNote), nullptr);
+  StepUntilIdle();
+  Key(VK_ESCAPE);
+  Click(kMissX, kMissY);
+  Step(5);
+
+  // The menu and the options it opened, over a level that is taken away: they go with it.
+  Kivo::gLevelTestMode = false;
+  TutorProbe::starts = 0;
+  Enter(0, 0, 0);
+  Game()->OnButtonPressed("btnMenu");
+  Step();
+  auto* menu = dynamic_cast<Kivo::CBaseDialog*>(app->GetDialog(Kivo::kDialogGameMenu));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->BelongsTo(Game()));
+  menu->OnButtonPressed(Kivo::kButtonSettings);
+  Step();
+  ASSERT_NE(app->GetDialog(Kivo::kDialogOptions), nullptr);
+  app->FadeToScreen(Kivo::kScreenMap, Kivo::kScreenLevel, 0);
+  StepUntilIdle();
+  EXPECT_EQ(app->ScreenAt(Kivo::kScreenLevel), nullptr);
+  EXPECT_EQ(app->GetDialog(Kivo::kDialogGameMenu), nullptr);
+  EXPECT_EQ(app->GetDialog(Kivo::kDialogOptions), nullptr);
+  Key(VK_ESCAPE);
+  Click(400, 300);
+  Step(5);
+  EXPECT_EQ(ShownScreen(), Kivo::kScreenMap);
+}
+
 TEST_F(Level, TheTestWordComesFromTheSettings) {
   std::ifstream in(data / "settings.ini");
   std::string settings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -312,6 +358,23 @@ TEST_F(Level, AnUnknownKindIsReportedAndThePlayerLeavesTheLevel) {
   StepUntilIdle();
   EXPECT_EQ(app->ScreenAt(Kivo::kScreenLevel), nullptr);
   EXPECT_EQ(ShownScreen(), Kivo::kScreenMap);
+}
+
+TEST_F(Level, ALevelWhoseDataCannotBeWonIsRefusedAndThePlayerLeavesIt) {
+  gCurrentProfile->location = 3;
+  KivoDebugOutput::Capture capture;
+  app->FadeToScreen(Kivo::kScreenLevel, Kivo::kScreenMainMenu, 0);
+  StepUntilIdle();
+  ASSERT_NE(Game(), nullptr);
+  EXPECT_TRUE(Game()->unplayable);
+  EXPECT_EQ(Game()->miniGame, nullptr);
+  EXPECT_NE(capture.Text().find("Level \"Level_1_4_1\" refused: no \"_iNumCard\""), std::string::npos)
+      << capture.Text();
+  Step();
+  StepUntilIdle();
+  EXPECT_EQ(app->ScreenAt(Kivo::kScreenLevel), nullptr);
+  EXPECT_EQ(ShownScreen(), Kivo::kScreenMap);
+  EXPECT_EQ(gCurrentProfile->levelsDone, 0) << "nothing is counted";
 }
 
 TEST_F(Level, AProfileOutsideTheMapStartsNoLevel) {

@@ -16,3 +16,4 @@ add_custom_target(level_test_archive DEPENDS ${level_archive})
 target_compile_definitions(${target} PRIVATE KIVO_GAME_DATA_DIR="${KIVO_GAME_DIR}"
                                              KIVO_LEVEL_ARCHIVE="${level_archive}")
 add_dependencies(${target} game_content level_test_archive)
+target_link_libraries(${target} PRIVATE kivo_scenec)

@@ -1,6 +1,9 @@
+#include "game/minigames/cObjGameMini10.h"
+#include "game/minigames/cObjGameMini11.h"
 #include "game/minigames/FuseBoard.h"
 #include "game/minigames/JumperFlight.h"
 #include "scene/GameRandom.h"
+#include "scene/sObj.h"
 
 #include "tests/support/PuzzleSolvers.h"
 
@@ -165,4 +168,52 @@ TEST(JumperFlight, ThrowTargetsStayWithinTheTrampolinesReach) {
   const JumperReach left = ClampThrow(20, 60, 100, 574);
   EXPECT_FLOAT_EQ(left.low, 95);
   EXPECT_FLOAT_EQ(left.high, 95);
+}
+
+// A two-tile column whose bottom tile arrives and links it: the network blinks and burns as one,
+// whatever the alpha of a tile still fading in, and the lamp lights once.
+TEST(FuseKind, ANetworkBurnsTogetherEvenWithATileStillFadingIn) {
+  for (int bottomAlpha : {255, 30, 120}) {
+    SCOPED_TRACE(bottomAlpha);
+    cObjGameMini10 kind;
+    kind.cellSize = 50.0f;
+    kind.board.rows = 2;
+    kind.board.columns = 1;
+    kind.board.tiles.resize(2);
+    kind.board.filled.assign(2, true);
+    kind.views.resize(2);
+    kind.lamps.resize(1);
+    for (int r = 0; r < 2; ++r) {
+      kind.board.tiles[r].kind = kStraight;
+      kind.board.tiles[r].open = FuseOpenings(kStraight);
+      const float top = 100.0f + 50.0f * static_cast<float>(r);
+      const sQuad cell{{{100.0f, top}, {150.0f, top}, {150.0f, top + 50.0f}, {100.0f, top + 50.0f}}};
+      kind.views[r].cell = kind.views[r].quad = kind.views[r].target = cell;
+    }
+    kind.views[0].alpha = 255;
+    kind.views[1].alpha = bottomAlpha;
+    kind.views[1].moving = true; // arriving now
+    int updates = 0;
+    while (!kind.lamps[0].lit[0] && updates < 3000) {
+      kind.Update(updates++);
+    }
+    EXPECT_NEAR(updates, 159, 3);
+    EXPECT_FALSE(kind.lamps[0].lit[1]) << "one burn, one lamp";
+  }
+}
+
+// Before the pointer has moved, the trampoline stands at the left end of its band.
+TEST(JumperKind, TheTrampolineStartsAtItsLeftLimit) {
+  sObj root;
+  root.name = "Level_2_2_4";
+  root.properties = PropertyList{{"type_game", "jumper"}, {"_iLeftX", "120"}, {"_iRightX", "560"}};
+  Scene level{&root};
+  Scene hud;
+  cObjGameMini11 kind;
+  kind.Load(&level, &hud);
+  kind.Update(0);
+  EXPECT_FLOAT_EQ(kind.trampolineCentre.x, 120.0f + kind.half - 15.0f);
+  kind.OnMouseMove(400, 500);
+  kind.Update(1);
+  EXPECT_FLOAT_EQ(kind.trampolineCentre.x, 400.0f);
 }

@@ -21,10 +21,6 @@ TEST(LampsBoard, PressTogglesTheCross) {
     EXPECT_EQ(on, c.toggled) << c.i << "," << c.j;
     EXPECT_TRUE(board.lit[board.Index(c.i, c.j)]);
   }
-  EXPECT_EQ(LampSideFromText(""), 5);
-  EXPECT_EQ(LampSideFromText("3"), 3);
-  EXPECT_EQ(LampSideFromText("0"), 1);
-  EXPECT_EQ(LampSideFromText("99"), kMaxLampSide);
 }
 
 TEST(LampsBoard, SingleLamp) {

@@ -11,16 +11,6 @@
 
 using namespace Kivo::Puzzles;
 
-TEST(PictureSide, KeyText) {
-  const struct {
-    const char* text;
-    int side;
-  } cases[] = {{"", 4}, {nullptr, 4}, {"3", 3}, {"0", 1}, {"-5", 1}, {"1000000", kMaxPictureSide}, {"x", 1}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(PictureSideFromText(c.text), c.side) << (c.text ? c.text : "(null)");
-  }
-}
-
 TEST(QuadCorners, TurnsUndoEachOther) {
   const sQuad start = GridCellQuad(1, 2, 10.0f, {5.0f, 7.0f});
   EXPECT_FLOAT_EQ(start.corners[0].x, 15.0f);
@@ -241,6 +231,24 @@ TEST(JigsawBoard, APieceSnapsOnlyOverAnEmptyPlace) {
   EXPECT_EQ(board.Drop(home.x, home.y), k);
   EXPECT_TRUE(board.IsFixed(k));
   EXPECT_FALSE(board.PickUp(home.x, home.y));
+}
+
+TEST(JigsawBoard, APieceLookedThroughDoesNotHideTheOneBeneath) {
+  SeedRand(3);
+  JigsawBoard board;
+  board.Deal(4, Area());
+  ASSERT_GE(board.loose.size(), 2u);
+  // The top loose piece dropped onto the one beneath it.
+  const int below = board.loose.front();
+  const int top = board.loose.back();
+  const sVector2 at = board.pieces[below].centre;
+  ASSERT_TRUE(board.PickUp(board.pieces[top].centre.x, board.pieces[top].centre.y));
+  ASSERT_EQ(board.Drop(at.x - board.grab.x, at.y - board.grab.y), -1);
+  ASSERT_EQ(board.PieceUnder(at.x, at.y), top);
+  EXPECT_EQ(board.PieceUnder(at.x, at.y, [&](int k) { return k == top; }), below);
+  ASSERT_TRUE(board.PickUp(at.x, at.y, [&](int k) { return k == top; }));
+  EXPECT_EQ(board.held, below);
+  EXPECT_EQ(board.loose.back(), top) << "the looked-through piece stays where it lies";
 }
 
 TEST(JigsawBoard, AWrongPieceInAPlaceComesOutAgain) {

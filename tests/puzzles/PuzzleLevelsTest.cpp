@@ -104,8 +104,13 @@ TEST_P(PuzzleLevel, SwapPicture) {
     const int there = kind->board.PieceAt(k); // the piece standing on k's home
     ClickAt(QuadCentre(kind->quads[k]));
     ClickAt(QuadCentre(kind->quads[there]));
+    ASSERT_EQ(kind->moving[0], k);
+    Step();
+    EXPECT_FALSE(kind->white[k]) << "grey while it glides home";
     Wait([&] { return kind->moving[0] >= 0 || kind->moving[1] >= 0; });
     ASSERT_TRUE(kind->board.AtHome(k));
+    EXPECT_TRUE(kind->white[k]) << "white once it has arrived";
+    EXPECT_EQ(kind->white[there], kind->board.AtHome(there));
   }
   ExpectWonAndAdvanced(kind);
 }
@@ -234,7 +239,6 @@ TEST_P(PuzzleLevel, Jumper) {
   }
   ExpectWonAndAdvanced(kind);
 }
-
 
 TEST_P(PuzzleLevel, Connector) {
   auto* kind = Enter<cObjGameMini10>(1, 2, GetParam());

@@ -109,6 +109,13 @@ TEST_F(ResourceImages, PreloadFillsTheFlaggedOnesAndMovesTheBar) {
   EXPECT_FLOAT_EQ(bar[4], 0.4f);
   EXPECT_EQ(gResourceRecords[0].image, nullptr);
   ASSERT_NE(gResourceRecords[1].image, nullptr);
+  EXPECT_FALSE(gResourceRecords[1].loadFailed);
+  const ResourceRecord* lost = nullptr;
+  for (const ResourceRecord& record : gResourceRecords) {
+    lost = record.key == "lostPreload" ? &record : lost;
+  }
+  ASSERT_NE(lost, nullptr);
+  EXPECT_TRUE(lost->loadFailed) << "the start-up check after preloading sees it";
   EXPECT_NE(boxes.find("[Error] lostPreload - resource\n data\\images\\lost2.png - not found"),
             std::string::npos)
       << boxes;

@@ -61,8 +61,9 @@ TEST_F(ToolPrograms, DataCheckExitsWithItsVerdict) {
   EXPECT_NE(out.find("fault: layout \"mnMain\", object \"root\": _keyImg \"nothing\" names no resource"),
             std::string::npos)
       << out;
-  // The folder has no configuration object, manifest, music, splash pictures or map either.
+  // The folder has no configuration object, manifest, music, splash pictures, map, level panel or
+  // notebook either.
   EXPECT_NE(out.find("fault: data/data.xml: Resource file not found: data/data.xml"), std::string::npos)
       << out;
-  EXPECT_NE(out.find("datacheck: 1 layouts, 1 objects, 0 resources, 13 faults"), std::string::npos) << out;
+  EXPECT_NE(out.find("datacheck: 1 layouts, 1 objects, 0 resources, 16 faults"), std::string::npos) << out;
 }

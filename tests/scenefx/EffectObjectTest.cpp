@@ -3,11 +3,15 @@
 #include "../scene/ArchiveFixture.h"
 #include "SceneFxSupport.h"
 
+#include "game/GameApp.h"
+
 #include "platform/win32/kernel/DebugOutput.h"
 #include "render/Graphics.h"
 #include "scene/GameRandom.h"
 #include "scene/ParticleEffect.h"
 #include "scene/sObjEff.h"
+
+#include <cstring>
 
 namespace {
 
@@ -43,6 +47,23 @@ object mover object
   prop _sAniKey_go_1 t(0,0)
   prop _sAniKey_go_2 t(0,0)
   prop _sEffBegin_go second
+end
+end
+layout trail
+object root object
+object glow effect
+  prop _keyEff burst
+  prop _iMaxPart 10
+  prop _iMaxEmm 1
+end
+object slider object
+  quad 600 400 620 400 620 420 600 420
+  prop _iAniKey_glide 2
+  prop _iAniRate_glide 10
+  prop _sAniKey_glide_1 t(0,0)
+  prop _sAniKey_glide_2 t(40,0)
+  prop _sEffPlayed_glide glow
+  prop _sAnimYet glide
 end
 end
 resource
@@ -207,6 +228,51 @@ TEST_F(EffectObjects, AnAnimationEventStartsTheEffectItNames) {
   ASSERT_EQ(ActiveEmitters(second->privatePool), 1);
   EXPECT_EQ(second->privatePool.emitters[0].positionDomain.X(), 510.0f) << "at the mover's centre";
   EXPECT_EQ(second->privatePool.emitters[0].positionDomain.Y(), 410.0f);
+}
+
+TEST_F(EffectObjects, AnInitialAnimationGetsItsTrailWhenItsEventsAreBound) {
+  Scene scene;
+  ASSERT_TRUE(LoadScene("trail", scene));
+  auto* glow = dynamic_cast<sObjEff*>(FindObject(scene, "glow"));
+  sObj* slider = FindObject(scene, "slider");
+  ASSERT_NE(glow, nullptr);
+  ASSERT_NE(slider, nullptr);
+  ASSERT_NE(slider->currentAnimation, nullptr) << "_sAnimYet starts it while loading";
+  EXPECT_EQ(ActiveEmitters(glow->privatePool), 0);
+  BindAnimationEvents(scene);
+  EXPECT_EQ(glow->followedPoint, &slider->animatedCenter);
+  EXPECT_EQ(ActiveEmitters(glow->privatePool), 1);
+  DeleteScene(scene);
+}
+
+// The pool's particles are drawn in screen coordinates; what follows is drawn with the game's own
+// matrices again.
+TEST(EffectObjectDrawing, APrivatePoolBeginsTheGamesTransformsAgain) {
+  struct MatrixRecorder : BlitRecorder {
+    std::vector<_D3DMATRIX> begun;
+    void Begin3DTransforms(const _D3DMATRIX& world, const _D3DMATRIX& projection,
+                           const _D3DMATRIX& view) override {
+      begun.insert(begun.end(), {world, projection, view});
+    }
+  };
+  Kivo::GameApp app;
+  app.worldMatrix.SetIdentity();
+  app.worldMatrix.m[3][0] = 7.0f;
+  app.viewMatrix.SetIdentity();
+  app.viewMatrix.m[3][1] = -3.0f;
+  app.projectionMatrix.SetIdentity();
+  app.projectionMatrix.SetOrtho(800.0f, 600.0f, 0.0f, 1.0f);
+  sObjEff effect;
+  effect.hasPrivatePool = true;
+  MatrixRecorder target;
+  Kivo::Graphics g(&target);
+  effect.Draw(&g);
+  ASSERT_EQ(target.begun.size(), 3u);
+  const sMatrix4* expected[] = {&app.worldMatrix, &app.projectionMatrix, &app.viewMatrix};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::memcmp(&target.begun[static_cast<std::size_t>(i)], expected[i]->m, sizeof(_D3DMATRIX)), 0)
+        << "matrix " << i;
+  }
 }
 
 TEST_F(EffectObjects, ANameThatIsNoPlainFileNameGivesAnEmptyEffect) {

@@ -15,6 +15,8 @@
 #include "scene/sObjEff.h"
 #include "scene/sObjGameSprite.h"
 
+#include <cstring>
+
 namespace {
 
 void SavePicture(const std::filesystem::path& path, int width, int height, std::uint32_t (*pixel)(int, int)) {
@@ -169,9 +171,9 @@ TEST_F(HeadlessFrame, ParticlesBrightenTheBackgroundAndTheGameSpriteShowsItsPict
   D3DMATRIX projection = identity;
   projection._11 = 2.0f / 800.0f;
   projection._22 = 2.0f / 600.0f;
-  gSceneTransforms.world = identity;
-  gSceneTransforms.projection = projection;
-  gSceneTransforms.view = identity;
+  sMatrix4 sceneProjection;
+  std::memcpy(sceneProjection.m, &projection, sizeof projection);
+  gSceneTransforms = SceneTransforms{nullptr, &sceneProjection, nullptr};
   {
     Kivo::Graphics g(display.GetScreenImage());
     g.SetColor(Kivo::Color(kBackground));
@@ -233,6 +235,7 @@ TEST_F(HeadlessFrame, ParticlesBrightenTheBackgroundAndTheGameSpriteShowsItsPict
     EXPECT_LT(sparkle.x, 420.0f) << "on the opaque half";
   }
 
+  gSceneTransforms = SceneTransforms{};
   gParticleManager.Clear();
   DeleteScene(mScene);
   CloseDataArchive();

@@ -254,20 +254,35 @@ TEST(AnimationPlayback, WaitsBeforeForwardPasses) {
   EXPECT_GE(195 + end, 210);
   EXPECT_LE(195 + end, 214);
 
-  // Loop: the wait comes before every pass.
+  // Loop: one wait before every pass, at its first pose. Measured by the movement itself: the
+  // updates that show the object between its two poses.
   Mover loop("keys=2\nrate=10\ntype=CIRCLE\ntime_wait=2\nkey_1=t(0,0)\nkey_2=t(10,0)\n");
   loop.object.PlayAnimation("go");
+  std::vector<int> moving;
   std::vector<float> loopXs;
-  for (int i = 1; i <= 430; ++i) {
+  for (int i = 0; i < 900; ++i) {
     loop.Steps(1);
     loopXs.push_back(loop.X());
+    if (loop.X() > 0.0f && loop.X() < 10.0f) {
+      moving.push_back(i);
+    }
   }
-  EXPECT_FLOAT_EQ(loopXs[150], 0.0f);
-  EXPECT_GT(loopXs[206], 0.0f);
-  EXPECT_LT(loopXs[206], 10.0f);
-  EXPECT_FLOAT_EQ(loopXs[300], 10.0f) << "the wait before the next pass shows the last pose";
-  EXPECT_FLOAT_EQ(loopXs[405], 10.0f);
-  EXPECT_LT(loopXs[420], 10.0f) << "the second pass began about 2 s after the first ended";
+  std::vector<std::pair<int, int>> passes;
+  for (int i : moving) {
+    if (passes.empty() || i != passes.back().second + 1) {
+      passes.push_back({i, i});
+    } else {
+      passes.back().second = i;
+    }
+  }
+  ASSERT_GE(passes.size(), 3u);
+  EXPECT_NEAR(passes[0].first, 200, 3) << "the first pose is shown for the wait";
+  for (std::size_t p = 1; p < passes.size(); ++p) {
+    EXPECT_NEAR(passes[p].first - passes[p - 1].second, 200, 3) << "one wait of 2 s between passes " << p;
+    EXPECT_NEAR(passes[p].second - passes[p].first, 9, 2) << "a pass of 0.1 s";
+  }
+  EXPECT_FLOAT_EQ(loopXs[static_cast<std::size_t>(passes[1].first) - 100], 0.0f)
+      << "waiting at the first pose";
   EXPECT_TRUE(loop.listener.ends.empty());
 
   // Ping-pong: only at key 0, not at the turn.
@@ -283,8 +298,8 @@ TEST(AnimationPlayback, WaitsBeforeForwardPasses) {
   EXPECT_NEAR(xs[111], 10.0f, 1.1f) << "turns without a wait";
   EXPECT_LT(xs[117], 10.0f);
   EXPECT_FLOAT_EQ(xs[200], 0.0f) << "back at key 0 it waits again";
-  EXPECT_FLOAT_EQ(xs[300], 0.0f);
-  EXPECT_GT(xs[330], 0.0f);
+  EXPECT_GT(xs[227], 0.0f) << "once, for 1 s";
+  EXPECT_LT(xs[227], 10.0f);
 }
 
 TEST(AnimationPlayback, PingPongWithTwoKeysGoesForthAndBack) {

@@ -1,5 +1,7 @@
 #include "tools/datacheck/DataCheck.h"
 
+#include "tools/datacheck/GameLookups.h"
+
 #include "framework/KivoAppBase.h"
 #include "game/ResourceIds.h"
 #include "resources/ImageLib.h"
@@ -77,6 +79,7 @@ public:
       CheckManifest();
       CheckMusicAndSplash();
       CheckMapAndMusicTable();
+      CheckGameLookups([this](const std::string& fault) { Fault(fault); }, true);
     }
     CloseDataArchive();
     gResourceRecords.clear();

@@ -23,7 +23,8 @@ struct CheckResult {
 // names of the objects must be identifiers of the game. With an application, the resource
 // manifest is loaded through its resource manager too: both groups load and bind (sounds only
 // when the application has a sound manager), and the music, splash pictures, music table and map
-// are checked as the game reads them.
+// are checked as the game reads them, and so is everything the game looks up by name (each level
+// loaded by its kind, the panel, the map, the notebook, stories and tutorials).
 CheckResult CheckGameData(const std::string& folder, std::ostream& report, Kivo::KivoAppBase* app = nullptr);
 
 } // namespace datacheck
