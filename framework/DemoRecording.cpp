@@ -205,12 +205,11 @@ void KivoAppBase::SaveDemoFile() {
   if (slash != std::string::npos && slash > 0) {
     MakeDirectories(demoFileName.substr(0, slash));
   }
-  std::FILE* file = KivoFileOpen(demoFileName.c_str(), "wb");
-  if (file == nullptr) {
-    return;
+  // The old recording stays whole until the new one is: the stream has no length of its own, so
+  // a torn file would load as a shorter run.
+  if (!ReplaceFileWithBytes(demoFileName, bytes.data(), bytes.size())) {
+    OutputDebugStringA(("The demo file " + demoFileName + " could not be written.\r\n").c_str());
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
 }
 
 } // namespace Kivo

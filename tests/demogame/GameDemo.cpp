@@ -268,13 +268,14 @@ bool Player::StepUntilIdle(int limit) {
 }
 
 void Player::Mouse(int type, int x, int y, int button) {
-  RECT client{};
-  GetClientRect(app.hwnd, &client);
+  // Where the game's picture lies in the window: scaled, and letterboxed on a wide desktop.
+  const Kivo::Rect& shown = app.widgetManager->mWindowRect;
+  const Kivo::Rect& game = app.widgetManager->mAppRect;
   Kivo::HostEvent e;
   e.type = static_cast<Kivo::HostEventType>(type);
   e.window = Kivo::HostWindowOf(app.hwnd);
-  e.x = x * (client.right - client.left) / app.width;
-  e.y = y * (client.bottom - client.top) / app.height;
+  e.x = game.mWidth > 0 ? (x - game.mX) * shown.mWidth / game.mWidth + shown.mX : x;
+  e.y = game.mHeight > 0 ? (y - game.mY) * shown.mHeight / game.mHeight + shown.mY : y;
   e.button = button == 2 ? Kivo::HostMouseButton::Right : Kivo::HostMouseButton::Left;
   Headless().InjectEvent(e);
 }

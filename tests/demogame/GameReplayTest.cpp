@@ -126,7 +126,12 @@ TEST(GameReplay, AFullScreenRecordingOnAWideDesktopReplaysAlikeInAWindow) {
   start.fullScreen = 0;
   GameDemo::Outcome played = GameDemo::Play(file, start);
   ASSERT_TRUE(played.initialized);
-  ExpectSameEnd(recorded, played);
+  // The frames differ in size (the desktop, the window); the runs are the same.
+  EXPECT_FALSE(played.playbackBroken) << played.brokenReason;
+  EXPECT_EQ(played.updates, recorded.updates);
+  EXPECT_EQ(played.screen, Kivo::kScreenLevel) << "the replayed clicks reached the level";
+  EXPECT_TRUE(played.randoms == recorded.randoms);
+  EXPECT_EQ(played.profile, recorded.profile);
 }
 
 // A replay of a full-screen run over a windowed player: the replay saves its profiles (full
