@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <strings.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const UINT registered = (fuzz::Window(), RegisterWindowMessageA("KivoFuzzWake"));
@@ -18,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const bool posted = Kivo::User::PostInstanceRequest(request);
-  if (posted && name != "KivoFuzzWake") {
-    std::abort(); // only the message this process registered
+  if (posted && strcasecmp(name.c_str(), "KivoFuzzWake") != 0) {
+    std::abort(); // only the message this process registered (names match without case)
   }
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
