@@ -6,9 +6,12 @@
 
 #include "audio/BassInstance.h"
 #include "audio/BassMusicInterface.h"
+#include "platform/music/MusicDecoder.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace SoundTest;
 using Kivo::BassMusicInterface;
@@ -131,6 +134,24 @@ TEST_F(MusicFormatsTest, ADamagedOggSongStaysSilentAndTheGameGoesOn) {
   ASSERT_TRUE(mMusic->LoadSong(1, "stereo.ogg"));
   mMusic->PlaySong(1, 0, false);
   EXPECT_GT(Peak(8000), 8000);
+}
+
+// A module that never ends has no known length (the library says infinity), one that ends has its own.
+TEST_F(MusicFormatsTest, AModuleThatNeverEndsHasNoKnownLength) {
+  std::ifstream in(std::filesystem::path(KIVO_AUDIO_FIXTURES) /
+                       "../../../fuzz/corpus/music_module/infinite-duration.mod",
+                   std::ios::binary);
+  const std::vector<std::uint8_t> endless(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(endless.empty());
+  const Bytes ends = MakeModule({64, 64});
+  Kivo::Music::OpenError error = Kivo::Music::OpenError::None;
+  auto decoder = Kivo::Music::OpenModuleDecoder(endless.data(), endless.size(), error);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(decoder->Length(), 0u);
+  decoder = Kivo::Music::OpenModuleDecoder(ends.data(), ends.size(), error);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_GT(decoder->Length(), 0u);
+  EXPECT_LT(decoder->Length(), 44100u * 600);
 }
 
 TEST_F(MusicFormatsTest, SongNamesFindTheirFilesWhateverTheCaseAndSeparators) {
