@@ -128,7 +128,7 @@ void KivoAppBase::ReplayDemoEvents() {
       return;
     }
     // Replayed positions are already the game's own, as recorded.
-    auto mapped = [this](int& x, int& y) {
+    auto position = [this](int& x, int& y) {
       x = demoMouseX;
       y = demoMouseY;
     };
@@ -138,10 +138,10 @@ void KivoAppBase::ReplayDemoEvents() {
       if (header.command == DEMO_SHORT_MOVE) {
         demoMouseX += payload.x;
         demoMouseY += payload.y;
-        mapped(x, y);
+        position(x, y);
         widgetManager->MouseDrag(x, y);
       } else {
-        mapped(x, y);
+        position(x, y);
         if (payload.flag) {
           widgetManager->MouseDown(x, y, payload.value);
         } else {
@@ -154,7 +154,7 @@ void KivoAppBase::ReplayDemoEvents() {
     case DEMO_MOUSE_MOVE:
       demoMouseX = payload.x;
       demoMouseY = payload.y;
-      mapped(x, y);
+      position(x, y);
       widgetManager->MouseDrag(x, y);
       break;
     case DEMO_ACTIVATE:
