@@ -2,8 +2,10 @@
 #include "framework/KivoAppBase.h"
 
 #include "framework/Common.h"
+#include "platform/dsound/AudioMixer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,13 @@ namespace {
 bool IsAbsoluteDemoName(const std::string& name) {
   return (!name.empty() && name[0] == '/') ||
          (name.size() >= 2 && (name[1] == ':' || (name.size() >= 3 && name[2] == '\\')));
+}
+
+// A decimal value as atoi reads it (leading blanks, a sign, digits, nothing after them counts),
+// but held inside int's range instead of overflowing.
+int OptionNumber(const std::string& value) {
+  const long long number = std::strtoll(value.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
 }
 
 } // namespace
@@ -98,7 +107,7 @@ void KivoAppBase::ApplyCommandLineOption(const std::string& name, const std::str
     recordingDemo = true;
     playingDemo = false;
   } else if (name == "-recnum") {
-    int keep = std::atoi(value.c_str());
+    int keep = OptionNumber(value);
     if (keep <= 0) {
       keep = 5;
     }
@@ -109,7 +118,8 @@ void KivoAppBase::ApplyCommandLineOption(const std::string& name, const std::str
     recordingDemo = true;
     playingDemo = false;
   } else if (name == "-playnum") {
-    int back = std::max(std::atoi(value.c_str()) - 1, 0);
+    // Every value below 1 means the newest recording.
+    int back = std::max(OptionNumber(value), 1) - 1;
     int newest = PickDemoFileNumber(demoBaseName, back, false);
     std::string numbered = demoBaseName + std::to_string(newest - back) + ".dmo";
     demoFileName = IsAbsoluteDemoName(numbered) ? numbered : GetSharedDataFolder() + numbered;
@@ -162,7 +172,9 @@ int KivoAppBase::PickDemoFileNumber(const std::string& baseName, int count, bool
 }
 
 void KivoAppBase::HardExit(int code) {
-  // The cursor thread would otherwise run on while the process-wide objects are destroyed.
+  // The audio thread and the cursor thread would otherwise run on while the process-wide objects
+  // (the sounds they play, the images they draw) are destroyed.
+  AudioMixer::Instance().Halt();
   quitting = true;
   if (GetCurrentThreadId() == mainThreadId) {
     while (cursorThreadRunning) {

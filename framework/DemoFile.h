@@ -13,6 +13,8 @@ namespace Kivo {
 
 constexpr std::uint32_t kDemoMagic = 0x42BEEF78;
 constexpr std::int32_t kDemoVersion = 2;
+// The stream's bit positions are ints, so no recording holds more than 2^31 bits (256 MiB).
+constexpr std::size_t kMaxDemoFileBytes = std::size_t{1} << 28;
 
 // Long-form commands; the short form has 0 (relative move) and 1 (button) of its own.
 enum DemoCommand : int {

@@ -7,6 +7,7 @@
 #include "framework/WidgetManager.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 namespace Kivo {
@@ -17,13 +18,33 @@ bool KivoAppBase::LoadDemoFile(std::string& error) {
     error = "Demo file not found: " + demoFileName;
     return false;
   }
+  // A device, a pipe or a file larger than any recording is damaged input, not one to read to
+  // its end.
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kMaxDemoFileBytes) {
+    std::fclose(file);
+    error = "Invalid demo file.";
+    return false;
+  }
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t chunk[65536];
   std::size_t got = 0;
   while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) {
+    if (bytes.size() + got > kMaxDemoFileBytes) {
+      std::fclose(file); // it grew while being read
+      error = "Invalid demo file.";
+      return false;
+    }
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
+  const bool readError = std::ferror(file) != 0;
   std::fclose(file);
+  if (readError) {
+    error = "Invalid demo file.";
+    return false;
+  }
   DemoFileContents contents;
   if (!ParseDemoFile(bytes.data(), bytes.size(), productVersion, contents, error)) {
     return false;
@@ -106,11 +127,10 @@ void KivoAppBase::ReplayDemoEvents() {
       BreakDemoPlayback(error);
       return;
     }
-    // Replayed positions are window coordinates, mapped as live input is.
-    auto mapped = [this](int& x, int& y) {
+    // Replayed positions are already the game's own, as recorded.
+    auto position = [this](int& x, int& y) {
       x = demoMouseX;
       y = demoMouseY;
-      widgetManager->MapWindowToApp(x, y);
     };
     int x = 0;
     int y = 0;
@@ -118,10 +138,10 @@ void KivoAppBase::ReplayDemoEvents() {
       if (header.command == DEMO_SHORT_MOVE) {
         demoMouseX += payload.x;
         demoMouseY += payload.y;
-        mapped(x, y);
+        position(x, y);
         widgetManager->MouseDrag(x, y);
       } else {
-        mapped(x, y);
+        position(x, y);
         if (payload.flag) {
           widgetManager->MouseDown(x, y, payload.value);
         } else {
@@ -134,7 +154,7 @@ void KivoAppBase::ReplayDemoEvents() {
     case DEMO_MOUSE_MOVE:
       demoMouseX = payload.x;
       demoMouseY = payload.y;
-      mapped(x, y);
+      position(x, y);
       widgetManager->MouseDrag(x, y);
       break;
     case DEMO_ACTIVATE:

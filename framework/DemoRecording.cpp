@@ -4,6 +4,7 @@
 #include "framework/Common.h"
 #include "framework/CrashReport.h"
 #include "framework/FileUtils.h"
+#include "framework/WidgetManager.h"
 #include "render/DDInterface.h"
 
 #include <cstdio>
@@ -90,8 +91,13 @@ void KivoAppBase::RecordQueuedMessage(const MSG& msg) {
 }
 
 void KivoAppBase::RecordMouseMessage(const MSG& msg) {
-  const int x = GET_X_LPARAM(msg.lParam);
-  const int y = GET_Y_LPARAM(msg.lParam);
+  // The position the game itself sees (its own picture's pixels), so a recording replays alike in
+  // a window, full screen on any desktop, or on the headless host.
+  int x = GET_X_LPARAM(msg.lParam);
+  int y = GET_Y_LPARAM(msg.lParam);
+  if (widgetManager != nullptr) {
+    widgetManager->MapWindowToApp(x, y);
+  }
   const int dx = x - demoMouseX;
   const int dy = y - demoMouseY;
   if (dx >= 32 || dx <= -32 || dy >= 32 || dy <= -32) {
@@ -199,12 +205,11 @@ void KivoAppBase::SaveDemoFile() {
   if (slash != std::string::npos && slash > 0) {
     MakeDirectories(demoFileName.substr(0, slash));
   }
-  std::FILE* file = KivoFileOpen(demoFileName.c_str(), "wb");
-  if (file == nullptr) {
-    return;
+  // The old recording stays whole until the new one is: the stream has no length of its own, so
+  // a torn file would load as a shorter run.
+  if (!ReplaceFileWithBytes(demoFileName, bytes.data(), bytes.size())) {
+    OutputDebugStringA(("The demo file " + demoFileName + " could not be written.\r\n").c_str());
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
 }
 
 } // namespace Kivo

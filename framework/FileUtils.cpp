@@ -4,6 +4,8 @@
 
 #include "platform/win32/Windows.h"
 
+#include <cstdio>
+
 namespace Kivo {
 
 namespace {
@@ -78,6 +80,38 @@ std::int64_t GetFileModificationTime(const std::string& path) {
   const std::uint64_t ticks = (static_cast<std::uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32) |
                               entry.ftLastWriteTime.dwLowDateTime;
   return (static_cast<std::int64_t>(ticks) - 116444736000000000LL) / 10000000LL;
+}
+
+bool ReplaceFileWith(const std::string& path,
+                     const std::function<bool(const std::string& temporary)>& write) {
+  const std::string temporary = path + ".tmp";
+  bool ok = write(temporary);
+  if (ok) {
+    // Written and closed by `write`; on the disk before the rename makes it the file.
+    std::FILE* file = KivoFileOpen(temporary.c_str(), "rb");
+    ok = file != nullptr && _commit(_fileno(file)) == 0;
+    if (file != nullptr) {
+      std::fclose(file);
+    }
+  }
+  ok = ok && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) {
+    DeleteFileA(temporary.c_str());
+  }
+  return ok;
+}
+
+bool ReplaceFileWithBytes(const std::string& path, const void* data, std::size_t size) {
+  return ReplaceFileWith(path, [&](const std::string& temporary) {
+    std::FILE* file = KivoFileOpen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+      return false;
+    }
+    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    return ok;
+  });
 }
 
 } // namespace Kivo

@@ -1,7 +1,9 @@
 // Folder and file-time helpers, through the platform's file functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Kivo {
@@ -12,5 +14,13 @@ void MakeDirectories(const std::string& path);
 bool DeleteDirectoryTree(const std::string& directory);
 // Seconds since 1970 of the last write of the first match of the path or pattern; 0 when none.
 std::int64_t GetFileModificationTime(const std::string& path);
+
+// Replaces `path` so that no reader, and no kill at any moment, ever finds it torn: `write` makes
+// the whole file under the temporary name it is given (beside `path`) and says whether every
+// write went; that file is then flushed to the disk and renamed over `path` in one step. On any
+// failure the temporary file is removed and `path` is left as it was.
+bool ReplaceFileWith(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
+// The same for bytes in memory.
+bool ReplaceFileWithBytes(const std::string& path, const void* data, std::size_t size);
 
 } // namespace Kivo

@@ -106,15 +106,33 @@ bool KivoAppBase::TimingStep(bool allowSleep) {
       fastForwardStarted = true;
       lastFastForwardDraw = GetTickCount();
     }
+    // Every return hands the loop back to the window's queue (pump state 3), so a close or a
+    // key is read between the runs of updates.
+    const int start = updateCount;
     while (updateCount < demoTargetUpdate || demoFastForward) {
       ResetFrameTiming();
       int before = updateCount;
+      ReplayDemoEvents();
+      if (quitting) {
+        pumpState = 3;
+        return true;
+      }
       if (ProcessUpdate()) {
         RunDeferredDeletes();
         UpdateSmooth(1.0f);
         RunDeferredDeletes();
       }
       if (updateCount == before) {
+        // The events are used up, or the replay waits for the loading thread: show where it
+        // stopped and rest a period instead of spinning.
+        pumpState = 3;
+        if (updateCount != start) {
+          DrawFrame();
+        }
+        if (allowSleep) {
+          ++sleepCount;
+          Sleep(static_cast<DWORD>(std::max(updatePeriod, 1)));
+        }
         return true;
       }
       DWORD tick = GetTickCount();
@@ -122,6 +140,7 @@ bool KivoAppBase::TimingStep(bool allowSleep) {
         demoStepDraw = false;
         lastFastForwardDraw = tick;
         DrawFrame();
+        pumpState = 3;
         return true;
       }
     }
@@ -152,14 +171,21 @@ bool KivoAppBase::TimingStep(bool allowSleep) {
   AccumulateFrameTime();
 
   bool drawOrSleep = false;
+  bool stalled = false; // an update was due but could not run
   if (pumpState == 1) {
     ++updatesInARow;
     int limit = static_cast<int>(std::ceil(updateSpeed * 10));
     if (updatesInARow >= limit && loadingNoticed) {
       drawOrSleep = true;
     } else if (timeAccumulator >= step) {
-      if (ProcessUpdate()) {
+      ReplayDemoEvents(); // before every update of a catch-up, as before the first
+      if (!quitting && ProcessUpdate()) {
         pumpState = 2;
+      } else {
+        // A replay at its end or waiting for the loading thread, or a frozen idle screen: the
+        // window's queue is read again before the next try.
+        stalled = !quitting;
+        drawOrSleep = true;
       }
       updatedSinceDraw = true;
     } else {
@@ -177,6 +203,14 @@ bool KivoAppBase::TimingStep(bool allowSleep) {
     updatesInARow = 0;
     if (updatedSinceDraw) {
       DrawFrame();
+      if (stalled) {
+        if (!allowSleep) {
+          return false;
+        }
+        ++sleepCount;
+        Sleep(static_cast<DWORD>(std::max(updatePeriod, 1)));
+        slept = static_cast<DWORD>(std::max(updatePeriod, 1));
+      }
     } else {
       int ms = static_cast<int>(step - timeAccumulator);
       if (ms >= 1) {

@@ -152,7 +152,12 @@ void KivoAppBase::SaveScreenshot() {
   display->mDrawSurface = surface;
   UnlockDisplay();
   if (!pixels.empty()) {
-    SavePixels(file, pixels.data(), frameWidth, frameHeight, false);
+    // Under its number only once it is whole: a failed or killed save leaves no broken picture.
+    if (!ReplaceFileWith(file, [&](const std::string& temporary) {
+          return SavePixels(temporary, pixels.data(), frameWidth, frameHeight, false);
+        })) {
+      OutputDebugStringA(("The screenshot " + file + " could not be written.\r\n").c_str());
+    }
     ResetFrameTiming();
   }
 }

@@ -170,7 +170,10 @@ void GameApp::InitApp() {
   }
   KivoAppBase::InitApp();
   LoadGameData("data.dat");
-  if (LoadProfiles(kProfileFileName) && gCurrentProfile != nullptr) {
+  // A replay starts from the player's profiles but saves into a file of its own: the replayed
+  // run's progress and its display choice are not the player's.
+  if (LoadProfiles(kProfileFileName, playingDemo ? kReplayProfileFileName : "") &&
+      gCurrentProfile != nullptr) {
     gOptFullScreen = gCurrentProfile->fullScreen != 0;
     gOptCustomCursors = gCurrentProfile->customCursors != 0;
     SetMusicVolume(gCurrentProfile->musicVolume);

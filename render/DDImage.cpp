@@ -457,6 +457,15 @@ void DDImage::FillRect3D(const Rect& rect, const Color& color, int drawMode) {
   }
 }
 
+// The 3D fill lands half a pixel off its rectangle, so it can reach one row past the clip.
+void DDImage::FillRect3DClipped(const Rect& rect, const Rect& clip, const Color& color, int drawMode) {
+  if (UsesD3D()) {
+    mDisplay->mD3D->SetScissor(&clip);
+    mDisplay->mD3D->FillRect3D(rect, color, drawMode);
+    mDisplay->mD3D->SetScissor(nullptr);
+  }
+}
+
 void DDImage::DrawTriangleStripDualTexture3D(Image* source, const Vertex3D* vertices, int triangleCount,
                                              const Rect& clipRect, const Color& color, int drawMode,
                                              Image* secondImage, float offsetX, float offsetY, bool) {

@@ -69,6 +69,7 @@ public:
                          const _D3DMATRIX& view) override;
   void End3DTransforms() override;
   void FillRect3D(const Rect& rect, const Color& color, int drawMode) override;
+  void FillRect3DClipped(const Rect& rect, const Rect& clip, const Color& color, int drawMode) override;
   void DrawTriangleStripDualTexture3D(Image* source, const Vertex3D* vertices, int triangleCount,
                                       const Rect& clipRect, const Color& color, int drawMode,
                                       Image* secondImage, float offsetX, float offsetY,

@@ -30,7 +30,7 @@ void Graphics::FillRect3D(int x, int y, int width, int height) {
   }
   Rect rect(static_cast<int>(transX + static_cast<float>(x)),
             static_cast<int>(transY + static_cast<float>(y)), width, height);
-  destImage->FillRect3D(RectIntersection(rect, clipRect), color, drawMode);
+  destImage->FillRect3DClipped(RectIntersection(rect, clipRect), clipRect, color, drawMode);
 }
 
 void Graphics::Begin3DTransforms(const _D3DMATRIX& world, const _D3DMATRIX& projection,

@@ -66,6 +66,10 @@ void Image::DrawTriangleStripWrapped3D(Image*, const Vertex3D*, int, const Rect&
 void Image::Begin3DTransforms(const _D3DMATRIX&, const _D3DMATRIX&, const _D3DMATRIX&) {}
 void Image::End3DTransforms() {}
 void Image::FillRect3D(const Rect&, const Color&, int) {}
+
+void Image::FillRect3DClipped(const Rect& rect, const Rect&, const Color& color, int drawMode) {
+  FillRect3D(rect, color, drawMode);
+}
 void Image::DrawTriangleStripDualTexture3D(Image*, const Vertex3D*, int, const Rect&, const Color&, int,
                                            Image*, float, float, bool) {}
 

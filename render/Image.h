@@ -69,6 +69,8 @@ public:
                                  const _D3DMATRIX& view);
   virtual void End3DTransforms();
   virtual void FillRect3D(const Rect& rect, const Color& color, int drawMode);
+  // The fill of `rect` (already inside `clip`), drawn where it falls but never outside `clip`.
+  virtual void FillRect3DClipped(const Rect& rect, const Rect& clip, const Color& color, int drawMode);
   virtual void DrawTriangleStripDualTexture3D(Image* source, const Vertex3D* vertices, int triangleCount,
                                               const Rect& clipRect, const Color& color, int drawMode,
                                               Image* secondImage, float offsetX, float offsetY,

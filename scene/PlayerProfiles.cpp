@@ -262,14 +262,23 @@ ProfileFileState DecodeProfiles(const std::uint8_t* bytes, std::size_t size, Pro
   return read.count == 0 ? ProfileFileState::Empty : ProfileFileState::Read;
 }
 
-bool LoadProfiles(const std::string& name) {
+bool LoadProfiles(const std::string& name, const std::string& saveAs) {
   gProfiles.clear();
   gCurrentProfile = nullptr;
   gProfileHeader = ProfileHeader{};
-  gProfilePath = UserDataPath(name);
+  gProfilePath = UserDataPath(saveAs.empty() ? name : saveAs);
+  // Another file's reader leaves the file read as it is, damaged or not.
+  const bool apart = !saveAs.empty();
+  auto moveAside = [apart](const std::string& path, const std::string& reason) {
+    if (apart) {
+      Report(path + " is " + reason + "; starting without profiles");
+    } else {
+      MoveAside(path, reason);
+    }
+  };
 
   // A file only in the program's folder is read from there this once, then saved per user.
-  std::string source = gProfilePath;
+  std::string source = UserDataPath(name);
   if (!Exists(source) && source != name && Exists(name)) {
     source = name;
   }
@@ -286,7 +295,7 @@ bool LoadProfiles(const std::string& name) {
     std::FILE* probe = OpenBinaryFile(source.c_str(), kFileRead);
     CloseBinaryFile(probe);
     if (probe != nullptr && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      MoveAside(source, "empty");
+      moveAside(source, "empty");
     } else {
       Report(source + " cannot be read; starting without profiles");
     }
@@ -298,7 +307,7 @@ bool LoadProfiles(const std::string& name) {
   const ProfileFileState state = DecodeProfiles(file.data, file.size, header, profiles, reason);
   FreeFileBuffer(file);
   if (state == ProfileFileState::Damaged) {
-    MoveAside(source, reason);
+    moveAside(source, reason);
     return false;
   }
   if (state == ProfileFileState::Partial) {
@@ -318,7 +327,7 @@ bool LoadProfiles(const std::string& name) {
     found = gProfiles.begin();
   }
   PointAtProfile(found);
-  if (source != gProfilePath) {
+  if (source != gProfilePath && !apart) {
     Report("read " + source + " from the program's folder; saving it to " + gProfilePath);
     SaveProfiles();
   } else if (state == ProfileFileState::Partial) {

@@ -44,6 +44,8 @@ struct ProfileHeader {
 static_assert(sizeof(ProfileHeader) == 28, "the header is 28 bytes in the file");
 
 constexpr const char* kProfileFileName = "profile.dat";
+// Where a demo replay saves the profiles it read, so the player's own file is never written.
+constexpr const char* kReplayProfileFileName = "replay-profile.dat";
 
 // In file order; references stay valid until their profile is deleted.
 extern std::list<PlayerProfile> gProfiles;
@@ -60,7 +62,9 @@ std::string UserDataPath(const std::string& name);
 // Reads the profiles; false when there are none (no file, an empty list, or a damaged file, which
 // is moved aside and reported). When a header names no profile of the file, the first becomes
 // current, since the game relies on a current profile whenever profiles exist.
-bool LoadProfiles(const std::string& name);
+// With `saveAs` (a demo replay's own file) the profiles are read from `name` but saved to that
+// file only, and a damaged `name` is left where it is.
+bool LoadProfiles(const std::string& name, const std::string& saveAs = {});
 // Writes the list to gProfilePath through a temporary file, flushed and checked, then renamed over
 // the old file. False (reported in the debug output, the old file untouched) when that fails.
 // Called at shutdown and after every advance of a profile's progress.

@@ -60,7 +60,7 @@ AudioMixer::~AudioMixer() = default;
 
 void AudioMixer::Attach(AudioSource* source) {
   std::lock_guard guard(mMutex);
-  if (std::find(mSources.begin(), mSources.end(), source) == mSources.end()) {
+  if (!mHalted && std::find(mSources.begin(), mSources.end(), source) == mSources.end()) {
     mSources.push_back(source);
   }
 }
@@ -72,7 +72,7 @@ void AudioMixer::Detach(AudioSource* source) {
 
 void AudioMixer::AcquireOutput() {
   std::lock_guard guard(mOutputMutex);
-  if (mOutputUsers++ == 0) {
+  if (!mHalted && mOutputUsers++ == 0) {
     OpenOutput();
   }
 }
@@ -82,6 +82,21 @@ void AudioMixer::ReleaseOutput() {
   if (mOutputUsers > 0 && --mOutputUsers == 0) {
     CloseOutput();
   }
+}
+
+// The two locks are taken one after the other, never nested: a music library takes the mixer's
+// lock before it opens the output.
+void AudioMixer::Halt() {
+  mHalted = true;
+  {
+    std::lock_guard guard(mOutputMutex);
+    if (mOutputUsers > 0) {
+      mOutputUsers = 0;
+      CloseOutput();
+    }
+  }
+  std::lock_guard guard(mMutex);
+  mSources.clear();
 }
 
 void AudioMixer::OpenOutput() {

@@ -2,6 +2,7 @@
 // playing sound buffer is a source; other players of the platform layer (music) attach theirs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,11 @@ public:
   void AcquireOutput();
   void ReleaseOutput();
 
+  // For an exit that skips the owners' tear-down: closes the output (its audio thread ends before
+  // this returns) and forgets every source, so nothing is mixed again while the process-wide
+  // objects are destroyed. The output cannot be opened again.
+  void Halt();
+
   // Mixes `frames` frames of every source, scaled by the output gain and the master volume, clamped.
   void Mix(std::int16_t* out, int frames);
 
@@ -60,6 +66,7 @@ private:
   float mOutputGain = 1.0f;
   std::mutex mOutputMutex; // users and opening; never taken on the audio thread
   int mOutputUsers = 0;
+  std::atomic<bool> mHalted{false};
   std::unique_ptr<Drain> mDrain;
 };
 

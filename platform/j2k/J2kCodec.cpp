@@ -22,6 +22,10 @@ constexpr std::uint64_t kMaxPixels = 1ull << 26;
 // The decoder keeps every sample of every component as a 32-bit value: four full-size components
 // of the largest picture the image loader takes.
 constexpr std::uint64_t kMaxDecodedBytes = 256ull << 20;
+// The decoder sets up every tile of every component while it reads the main header, long before
+// it looks at the picture's size: a header asking for more is refused before it is handed over.
+constexpr std::uint64_t kMaxTiles = 4096;
+constexpr std::uint64_t kMaxTileComponents = 16384;
 
 thread_local int gLastError = J2K_SUCCESS;
 
@@ -101,6 +105,76 @@ bool StartsWith(const std::vector<unsigned char>& data, std::initializer_list<un
   return data.size() >= magic.size() && std::equal(magic.begin(), magic.end(), data.begin());
 }
 
+std::uint32_t Big16(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
+}
+std::uint32_t Big32(const unsigned char* p) {
+  return Big16(p) << 16 | Big16(p + 2);
+}
+
+// Where the codestream starts: at 0 for a bare codestream, inside the "jp2c" box of a JP2 file;
+// npos when there is none.
+std::size_t CodestreamStart(const std::vector<unsigned char>& data, bool jp2) {
+  if (!jp2) {
+    return 0;
+  }
+  std::size_t at = 0;
+  while (data.size() - at >= 8) {
+    std::uint64_t length = Big32(&data[at]);
+    std::size_t header = 8;
+    if (length == 1) {
+      if (data.size() - at < 16) {
+        return std::string::npos;
+      }
+      length = std::uint64_t{Big32(&data[at + 8])} << 32 | Big32(&data[at + 12]);
+      header = 16;
+    } else if (length == 0) {
+      length = data.size() - at; // the last box runs to the end
+    }
+    if (std::memcmp(&data[at + 4], "jp2c", 4) == 0) {
+      return at + header;
+    }
+    if (length < header || length > data.size() - at) {
+      return std::string::npos;
+    }
+    at += static_cast<std::size_t>(length);
+  }
+  return std::string::npos;
+}
+
+// The image and tile sizes of the main header's SIZ segment, checked against the limits before
+// the decoder sees them.
+int CheckSizeSegment(const std::vector<unsigned char>& data, bool jp2) {
+  const std::size_t start = CodestreamStart(data, jp2);
+  constexpr std::size_t kFixed = 42; // SOC, the SIZ marker and its fields up to the component count
+  if (start == std::string::npos || data.size() - start < kFixed) {
+    return Fail(J2K_ERR_FORMAT);
+  }
+  const unsigned char* siz = &data[start];
+  if (Big16(siz) != 0xFF4F || Big16(siz + 2) != 0xFF51) {
+    return Fail(J2K_ERR_FORMAT);
+  }
+  const std::uint32_t x1 = Big32(siz + 8), y1 = Big32(siz + 12);
+  const std::uint32_t x0 = Big32(siz + 16), y0 = Big32(siz + 20);
+  const std::uint32_t tileWidth = Big32(siz + 24), tileHeight = Big32(siz + 28);
+  const std::uint32_t tileX0 = Big32(siz + 32), tileY0 = Big32(siz + 36);
+  const std::uint32_t components = Big16(siz + 40);
+  if (x1 <= x0 || y1 <= y0 || tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0 ||
+      components == 0) {
+    return Fail(J2K_ERR_FORMAT);
+  }
+  const std::uint64_t width = x1 - x0, height = y1 - y0;
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+    return Fail(J2K_ERR_TOO_LARGE);
+  }
+  const std::uint64_t across = (std::uint64_t{x1} - tileX0 + tileWidth - 1) / tileWidth;
+  const std::uint64_t down = (std::uint64_t{y1} - tileY0 + tileHeight - 1) / tileHeight;
+  if (across * down > kMaxTiles || across * down * components > kMaxTileComponents) {
+    return Fail(J2K_ERR_TOO_LARGE);
+  }
+  return J2K_SUCCESS;
+}
+
 // Sets up the decoder on the handle's bytes and reads the main header.
 int ReadHeader(J2kHandle& handle) {
   OPJ_CODEC_FORMAT format;
@@ -111,6 +185,9 @@ int ReadHeader(J2kHandle& handle) {
     format = OPJ_CODEC_JP2;
   } else {
     return Fail(J2K_ERR_FORMAT);
+  }
+  if (CheckSizeSegment(handle.data, format == OPJ_CODEC_JP2) != J2K_SUCCESS) {
+    return gLastError;
   }
   handle.codec.reset(opj_create_decompress(format));
   if (!handle.codec) {

@@ -39,8 +39,11 @@ public:
   }
 
   std::uint64_t Length() override {
-    const double seconds = openmpt_module_get_duration_seconds(mModule);
-    return seconds > 0.0 ? static_cast<std::uint64_t>(seconds * kModuleRate) : 0;
+    // A module that never ends reports an infinite (or absurd) duration: not a known length.
+    const double frames = openmpt_module_get_duration_seconds(mModule) * kModuleRate;
+    constexpr double kLongest = 9.0e18; // below 2^63, so the conversion is defined
+    return std::isfinite(frames) && frames > 0.0 && frames < kLongest ? static_cast<std::uint64_t>(frames)
+                                                                      : 0;
   }
 
   bool IsModule() const override { return true; }

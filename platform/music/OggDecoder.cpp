@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace Kivo::Music {
 
@@ -52,10 +53,54 @@ public:
     }
     mChannels = info->channels;
     mRate = static_cast<int>(info->rate);
+    // As strong as the sound-effect reader: a known length, and a first piece that decodes. A
+    // song the library cannot start stays silent.
+    if (ov_pcm_total(&mStream, -1) <= 0) {
+      error = OpenError::Format;
+      return false;
+    }
+    const std::size_t channels = static_cast<std::size_t>(mChannels);
+    mPending.resize(kFirstFrames * channels);
+    const std::size_t first = Decode(mPending.data(), kFirstFrames);
+    if (first == 0) {
+      error = OpenError::Format;
+      return false;
+    }
+    mPending.resize(first * channels);
     return true;
   }
 
   std::size_t Read(std::int16_t* out, std::size_t frames) override {
+    const std::size_t channels = static_cast<std::size_t>(mChannels);
+    std::size_t done = 0;
+    if (mPendingAt < mPending.size()) {
+      const std::size_t samples = std::min(mPending.size() - mPendingAt, frames * channels);
+      std::copy_n(mPending.data() + mPendingAt, samples, out);
+      mPendingAt += samples;
+      done = samples / channels;
+    }
+    return done + Decode(out + done * channels, frames - done);
+  }
+
+  bool Seek(std::uint64_t frame) override {
+    if (mBroken) {
+      return false; // after damage the library is not to be asked again
+    }
+    mPending.clear();
+    mPendingAt = 0;
+    mEnded = false;
+    return ov_pcm_seek(&mStream, static_cast<ogg_int64_t>(frame)) == 0;
+  }
+
+  std::uint64_t Length() override {
+    ogg_int64_t total = ov_pcm_total(&mStream, -1);
+    return total > 0 ? static_cast<std::uint64_t>(total) : 0;
+  }
+
+private:
+  static constexpr std::size_t kFirstFrames = 1024;
+
+  std::size_t Decode(std::int16_t* out, std::size_t frames) {
     const std::size_t frameBytes = 2 * static_cast<std::size_t>(mChannels);
     std::size_t done = 0;
     int holes = 0;
@@ -69,7 +114,10 @@ public:
       }
       vorbis_info* info = got > 0 ? ov_info(&mStream, section) : nullptr;
       if (got <= 0 || info == nullptr || info->channels != mChannels) {
-        mEnded = true; // the end, damage, or a chained part in another layout
+        // The end, damage, or a chained part in another layout. After an error the library can
+        // fault on its next read, even one after a seek, so the song ends for good.
+        mEnded = true;
+        mBroken = mBroken || got != 0;
         break;
       }
       done += static_cast<std::size_t>(got) / frameBytes;
@@ -77,20 +125,12 @@ public:
     return done;
   }
 
-  bool Seek(std::uint64_t frame) override {
-    mEnded = false;
-    return ov_pcm_seek(&mStream, static_cast<ogg_int64_t>(frame)) == 0;
-  }
-
-  std::uint64_t Length() override {
-    ogg_int64_t total = ov_pcm_total(&mStream, -1);
-    return total > 0 ? static_cast<std::uint64_t>(total) : 0;
-  }
-
-private:
   OggVorbis_File mStream{};
   bool mOpen = false;
   bool mEnded = false;
+  bool mBroken = false;
+  std::vector<std::int16_t> mPending; // decoded while opening, handed out first
+  std::size_t mPendingAt = 0;
 };
 
 } // namespace

@@ -64,6 +64,11 @@ TEST(PictureMaker, RefusesBrokenRecipesWithTheirLine) {
       {"size 99999 10\n", "dots.pic:1: size must be"},
       {"size 10 10\ntext 1 1 10 middle \"A\"\n", "dots.pic:2: text alignment"},
       {"# only a comment\n", "the recipe has no size statement"},
+      {"size 4 1e61\n", "dots.pic:1: \"1e61\" is out of range"},
+      {"size 4 4\ncel 1e30\n", "dots.pic:2: \"1e30\" is out of range"},
+      {"size 4 4\ngrid -3e12 1\n", "dots.pic:2: \"-3e12\" is out of range"},
+      {"background linear 0 0 0 4 #000000 #ffffff\n", "dots.pic:1: drawing before the size statement"},
+      {"size 4 4\nbackground linear 0 0 0 4 #000000 #x\n", "dots.pic:2: \"#x\" is not a colour"},
   };
   for (const auto& [recipe, expected] : cases) {
     std::string error;

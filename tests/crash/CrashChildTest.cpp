@@ -15,6 +15,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +38,11 @@ TEST(CrashChild, DISABLED_StartsWithCrash) {
   }
   Kivo::crashServerAddress = server;
   setenv("KIVO_MSGBOX_ANSWERS", answers != nullptr ? answers : "", 1);
+  // The test main moved into a folder of its own; the report goes where the parent looks.
+  if (const char* folder = std::getenv("KIVO_CRASH_CHILD_FOLDER"); folder == nullptr || chdir(folder) != 0) {
+    ADD_FAILURE() << "no folder for the report";
+    return;
+  }
   char program[] = "kivo";
   char option[] = "-crash";
   char* argv[] = {program, option, nullptr};
@@ -67,6 +73,7 @@ ChildRun RunChild(const std::string& server, const std::string& answers, const s
     dup2(fd, 2);
     setenv("KIVO_CRASH_CHILD_SERVER", server.c_str(), 1);
     setenv("KIVO_CRASH_CHILD_ANSWERS", answers.c_str(), 1);
+    setenv("KIVO_CRASH_CHILD_FOLDER", folder.c_str(), 1);
     execl("/proc/self/exe", "test_crash", "--gtest_also_run_disabled_tests",
           "--gtest_filter=CrashChild.DISABLED_StartsWithCrash", static_cast<char*>(nullptr));
     _exit(91);

@@ -166,6 +166,20 @@ TEST_F(CrashFolder, MapFileNamesSymbolsAndLines) {
                     "    c:\\src\\main.cpp line 41 +0x2FFC e 0002:00000010\r\n");
 }
 
+// A report written by a test that did not move into a folder of its own still stays inside the
+// test run's temporary root, wherever the program was started from.
+TEST(CrashReportFile, ATestsReportStaysInsideTheRunsTemporaryFolder) {
+  const char* root = std::getenv("KIVO_TEST_ROOT");
+  ASSERT_NE(root, nullptr);
+  Kivo::WriteCrashFile("Exception: test");
+  const std::filesystem::path written = std::filesystem::absolute("crash.txt");
+  const std::string folder = std::filesystem::weakly_canonical(written).parent_path().string();
+  const std::string base = std::filesystem::weakly_canonical(root).string();
+  EXPECT_EQ(folder.rfind(base + "/", 0), 0u) << folder << " is outside " << base;
+  EXPECT_EQ(ReadFile("crash.txt"), "Exception: test\n");
+  std::filesystem::remove(written);
+}
+
 TEST_F(CrashFolder, TheReportGoesToItsFileAndTheCrashWindowOffersOnlyClosing) {
   EXCEPTION_RECORD record{};
   record.ExceptionCode = EXCEPTION_INT_DIVIDE_BY_ZERO;

@@ -15,7 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -401,6 +405,43 @@ TEST(Recording, ACrashClosesTheRecordingWithASkipAndWritesIt) {
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[2].command, Kivo::DEMO_SKIP);
   EXPECT_EQ(events[2].update, 20) << "the recording reaches the moment of the crash";
+}
+
+// What is not a regular file, or is larger than any recording can be, is refused before it is
+// read, as a damaged file is; a good file next to them loads.
+TEST(Playback, ADeviceAPipeOrAnOversizedFileIsRefusedAsDamaged) {
+  const std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/";
+  const std::string fifo = folder + "pipe.dmo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int keepOpen = open(fifo.c_str(), O_RDWR | O_NONBLOCK); // so opening it to read does not wait
+  ASSERT_GE(keepOpen, 0);
+  const std::string huge = folder + "huge.dmo";
+  {
+    Kivo::Buffer stream;
+    stream.PutBits(0, 4);
+    std::vector<std::uint8_t> bytes = Kivo::WriteDemoFile(1, "", {}, 10, stream);
+    std::FILE* file = std::fopen(huge.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+  }
+  const std::string good = folder + "good.dmo";
+  std::filesystem::copy_file(huge, good);
+  std::filesystem::resize_file(huge, Kivo::kMaxDemoFileBytes + 1); // sparse: no disk is used
+
+  struct Case {
+    std::string file;
+    bool loads;
+  } cases[] = {{"/dev/zero", false}, {fifo, false}, {folder, false}, {huge, false}, {good, true}};
+  for (const Case& c : cases) {
+    Kivo::KivoAppBase app;
+    app.productVersion.clear();
+    app.demoFileName = c.file;
+    std::string error;
+    EXPECT_EQ(app.LoadDemoFile(error), c.loads) << c.file;
+    EXPECT_EQ(error, c.loads ? "" : "Invalid demo file.") << c.file;
+  }
+  close(keepOpen);
 }
 
 TEST(Playback, ATransferTakesItsResultsFromTheRecordingAndTouchesNoNetwork) {

@@ -37,6 +37,8 @@ Kivo::HeadlessHost& Headless() {
   return *host;
 }
 
+Kivo::HostDisplayMode gDesktop{1024, 768, 32, 60};
+
 fs::path Home() {
   const char* home = std::getenv("HOME");
   return home != nullptr ? fs::path(home) : fs::temp_directory_path();
@@ -138,7 +140,7 @@ Outcome Run(const std::vector<std::string>& options, const Script& script,
   const Folders folders = Prepare(startProfile);
   setenv("KIVO_REGISTRY", folders.registry.c_str(), 1);
   const fs::path previousFolder = fs::current_path();
-  Headless().SetDesktopMode({1024, 768, 32, 60});
+  Headless().SetDesktopMode(gDesktop);
   KivoClock::UseVirtualTime(clockStart);
 
   std::vector<std::string> args = {"kivo", "-changedir=" + folders.data.string()};
@@ -180,8 +182,17 @@ Outcome Run(const std::vector<std::string>& options, const Script& script,
   for (char& c : path) {
     c = c == '\\' ? '/' : c;
   }
-  std::ifstream in(path, std::ios::binary);
-  outcome.profile.assign(std::istreambuf_iterator<char>(in), {});
+  auto bytesOf = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  outcome.profile = bytesOf(path);
+  std::string player = UserDataPath(kProfileFileName);
+  for (char& c : player) {
+    c = c == '\\' ? '/' : c;
+  }
+  outcome.playerFile = bytesOf(player);
+  outcome.programFolderFile = bytesOf(folders.data / kProfileFileName);
 
   char name[] = "kivo";
   char* plain[] = {name, nullptr};
@@ -225,6 +236,10 @@ Outcome Play(const std::string& demoFile, const std::optional<PlayerProfile>& st
   return Run({"-play", "-demofile=" + demoFile}, nullptr, startProfile, 987654321);
 }
 
+void SetDesktop(int width, int height) {
+  gDesktop = {width, height, 32, 60};
+}
+
 Outcome RunWith(const std::vector<std::string>& options, const Script& script) {
   return Run(options, script, std::nullopt, script ? 100000 : 987654321);
 }
@@ -253,13 +268,14 @@ bool Player::StepUntilIdle(int limit) {
 }
 
 void Player::Mouse(int type, int x, int y, int button) {
-  RECT client{};
-  GetClientRect(app.hwnd, &client);
+  // Where the game's picture lies in the window: scaled, and letterboxed on a wide desktop.
+  const Kivo::Rect& shown = app.widgetManager->mWindowRect;
+  const Kivo::Rect& game = app.widgetManager->mAppRect;
   Kivo::HostEvent e;
   e.type = static_cast<Kivo::HostEventType>(type);
   e.window = Kivo::HostWindowOf(app.hwnd);
-  e.x = x * (client.right - client.left) / app.width;
-  e.y = y * (client.bottom - client.top) / app.height;
+  e.x = game.mWidth > 0 ? (x - game.mX) * shown.mWidth / game.mWidth + shown.mX : x;
+  e.y = game.mHeight > 0 ? (y - game.mY) * shown.mHeight / game.mHeight + shown.mY : y;
   e.button = button == 2 ? Kivo::HostMouseButton::Right : Kivo::HostMouseButton::Left;
   Headless().InjectEvent(e);
 }

@@ -26,7 +26,11 @@ struct Outcome {
   std::vector<std::uint32_t> pixels; // the last frame, drawn again from the final state
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> profile; // "profile.dat" as the run left it
+  std::vector<std::uint8_t> profile; // the profiles as the run saved them (a replay: its own file)
+  // The player's own "profile.dat" after the run, in the per-user folder and in the program's
+  // folder (empty when there is none).
+  std::vector<std::uint8_t> playerFile;
+  std::vector<std::uint8_t> programFolderFile;
   bool playbackBroken = false;
   std::string brokenReason;
 };
@@ -44,6 +48,8 @@ using Script = std::function<void(Player&)>;
 Outcome Record(const std::string& demoFile, const Script& script,
                const std::optional<PlayerProfile>& startProfile = std::nullopt);
 Outcome Play(const std::string& demoFile, const std::optional<PlayerProfile>& startProfile = std::nullopt);
+// The desktop the next runs start on (1024 x 768 until changed).
+void SetDesktop(int width, int height);
 // A run with these demo options of the command line; recorded with the script when there is one.
 Outcome RunWith(const std::vector<std::string>& options, const Script& script);
 

@@ -100,6 +100,64 @@ TEST(GameReplay, NumberedRecordingsGoToThePerUserFolderKeepTheNewestAndTheNewest
   EXPECT_EQ(played.randoms, last.randoms);
 }
 
+// Full screen on a wide desktop scales and letterboxes the game's picture; the recording keeps
+// the positions the game saw, so the same run replays alike in a window on another desktop.
+TEST(GameReplay, AFullScreenRecordingOnAWideDesktopReplaysAlikeInAWindow) {
+  const std::string file = DemoPath("wide.dmo");
+  PlayerProfile start;
+  std::snprintf(start.name, sizeof start.name, "%s", "Pia");
+  start.fullScreen = 1;
+  start.customCursors = 1;
+  GameDemo::SetDesktop(1920, 1080);
+  bool clickedThrough = false;
+  GameDemo::Outcome recorded = GameDemo::Record(
+      file,
+      [&](GameDemo::Player& player) {
+        ASSERT_TRUE(GameDemo::ToMainMenu(player, "Pia"));
+        ASSERT_FALSE(player.app.isWindowedNow) << "recorded full screen";
+        clickedThrough = GameDemo::MenuToLevel(player) != nullptr;
+      },
+      start);
+  GameDemo::SetDesktop(1024, 768);
+  ASSERT_TRUE(recorded.initialized);
+  ASSERT_TRUE(clickedThrough);
+  EXPECT_EQ(recorded.screen, Kivo::kScreenLevel);
+
+  start.fullScreen = 0;
+  GameDemo::Outcome played = GameDemo::Play(file, start);
+  ASSERT_TRUE(played.initialized);
+  // The frames differ in size (the desktop, the window); the runs are the same.
+  EXPECT_FALSE(played.playbackBroken) << played.brokenReason;
+  EXPECT_EQ(played.updates, recorded.updates);
+  EXPECT_EQ(played.screen, Kivo::kScreenLevel) << "the replayed clicks reached the level";
+  EXPECT_TRUE(played.randoms == recorded.randoms);
+  EXPECT_EQ(played.profile, recorded.profile);
+}
+
+// A replay of a full-screen run over a windowed player: the replay saves its profiles (full
+// screen, as replayed) into a file of its own, and the player's file is neither moved to the
+// per-user folder nor written.
+TEST(GameReplay, AReplayWritesNoneOfThePlayersSaves) {
+  const std::string file = DemoPath("do-nothing.dmo");
+  GameDemo::Outcome recorded = GameDemo::Record(file, [](GameDemo::Player& player) { player.Step(30); });
+  ASSERT_TRUE(recorded.initialized);
+
+  PlayerProfile windowed;
+  std::snprintf(windowed.name, sizeof windowed.name, "%s", "Wen");
+  windowed.fullScreen = 0;
+  windowed.customCursors = 1;
+  GameDemo::Outcome played = GameDemo::Play(file, windowed);
+  ASSERT_TRUE(played.initialized);
+  EXPECT_FALSE(played.playbackBroken) << played.brokenReason;
+  EXPECT_TRUE(played.playerFile.empty()) << "the replay wrote the player's per-user profile file";
+  const std::optional<PlayerProfile> kept = SavedProfiles::Named(played.programFolderFile, "Wen");
+  ASSERT_TRUE(kept.has_value()) << "the player's file is where it was";
+  EXPECT_EQ(kept->fullScreen, 0);
+  const std::optional<PlayerProfile> replayed = SavedProfiles::Named(played.profile, "Wen");
+  ASSERT_TRUE(replayed.has_value()) << "the replay saved into its own file";
+  EXPECT_EQ(replayed->fullScreen, 1) << "the replayed run was full screen";
+}
+
 // A committed demo: the level it plays and the profile the run starts with, standing on it.
 struct CommittedDemo {
   const char* level;

@@ -1,12 +1,17 @@
 // The command line: splitting into options, each option's effect, and the bad-option exit.
 #include "framework/Common.h"
 #include "framework/KivoAppBase.h"
+#include "platform/dsound/AudioMixer.h"
+#include "platform/host/headless/HeadlessHost.h"
 #include "platform/win32/Windows.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -142,6 +147,10 @@ TEST(CommandLine, DemoOptionsChooseRecordingOrPlaybackAndTheNumberedFile) {
       {"-playnum=1", true, false, folder + "kivoapp6.dmo"},
       {"-playnum=2", true, false, folder + "kivoapp5.dmo"},
       {"-playnum=0", true, false, folder + "kivoapp6.dmo"},
+      {"-playnum=-7", true, false, folder + "kivoapp6.dmo"},
+      {"-playnum=-2147483648", true, false, folder + "kivoapp6.dmo"},
+      {"-playnum=-99999999999", true, false, folder + "kivoapp6.dmo"},
+      {"-playnum=2147483647", true, false, folder + "kivoapp-2147483640.dmo"},
       {"-play -record", false, true, "kivoapp.dmo"},
       {"-record -play", true, false, "kivoapp.dmo"},
       {"-recnum -demofile=x.dmo", false, true, folder + "x.dmo"},
@@ -166,6 +175,47 @@ TEST(CommandLineDeathTest, AnUnknownOptionEndsTheProgramWithItsName) {
         app.SplitCommandLine("-changedir=x -Play -play");
       },
       ::testing::ExitedWithCode(0), "Invalid command line parameter: -Play");
+}
+
+// A sound still mixing when the program ends after a fatal box: the process-wide objects it
+// reaches are destroyed at exit, so the mixer must be stopped before then.
+struct CountingSource : Kivo::AudioSource {
+  std::atomic<int> mixes{0};
+  void MixInto(float*, int) override { ++mixes; }
+};
+CountingSource* gExitSource = nullptr;
+int gMixesAtExit = 0;
+
+TEST(CommandLineDeathTest, TheHardExitStopsTheMixerBeforeTheProgramEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Kivo::HeadlessHost* host = Kivo::HeadlessHost::Active();
+        if (host == nullptr) {
+          _exit(2);
+        }
+        host->SetAudioAutoConsume(false);
+        static CountingSource source;
+        gExitSource = &source;
+        Kivo::AudioMixer::Instance().AcquireOutput();
+        Kivo::AudioMixer::Instance().Attach(&source);
+        std::vector<std::int16_t> out;
+        host->PullAudio(out, 256);
+        if (source.mixes == 0) {
+          _exit(3); // the source was not mixed to begin with
+        }
+        std::atexit([] {
+          gMixesAtExit = gExitSource->mixes;
+          std::vector<std::int16_t> later;
+          Kivo::HeadlessHost::Active()->PullAudio(later, 256);
+          later.resize(256 * 2);
+          Kivo::AudioMixer::Instance().Mix(later.data(), 256);
+          _exit(gExitSource->mixes == gMixesAtExit ? 7 : 8);
+        });
+        Kivo::KivoAppBase app;
+        app.HardExit(0);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 } // namespace

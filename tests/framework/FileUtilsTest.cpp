@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <utime.h>
 
 namespace {
@@ -76,6 +78,41 @@ TEST_F(FileUtilsTest, ModificationTimeInSecondsSince1970) {
   EXPECT_EQ(Kivo::GetFileModificationTime(mRoot.string() + "\\*.TXT"), 1234567890);
   EXPECT_EQ(Kivo::GetFileModificationTime((mRoot / "none.txt").string()), 0);
   EXPECT_EQ(Kivo::GetFileModificationTime(mRoot.string() + "/*.png"), 0);
+}
+
+} // namespace
+
+namespace {
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A replacement that fails at any step leaves the old file whole and no temporary file behind;
+// one that succeeds leaves only the new file.
+TEST_F(FileUtilsTest, AReplacedFileIsTheOldOneUntilTheNewOneIsWhole) {
+  const fs::path file = mRoot / "saved.dat";
+  std::ofstream(file, std::ios::binary) << "old bytes";
+  const struct {
+    const char* name;
+    bool writes;   // the writer reports every write as done
+    bool replaced; // the new bytes are the file's afterwards
+  } cases[] = {{"a write fails half way", false, false}, {"every write goes", true, true}};
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary) << "old bytes";
+    const bool done = Kivo::ReplaceFileWith(file.string(), [&](const std::string& temporary) {
+      std::ofstream(temporary, std::ios::binary) << "new by"; // the partial file a failure leaves
+      return c.writes;
+    });
+    EXPECT_EQ(done, c.replaced) << c.name;
+    EXPECT_EQ(Contents(file), c.replaced ? "new by" : "old bytes") << c.name;
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp")) << c.name;
+  }
+  EXPECT_TRUE(Kivo::ReplaceFileWithBytes(file.string(), "abc", 3));
+  EXPECT_EQ(Contents(file), "abc");
+  EXPECT_FALSE(Kivo::ReplaceFileWithBytes((mRoot / "no-folder" / "x.dat").string(), "abc", 3));
+  EXPECT_FALSE(fs::exists(mRoot / "no-folder"));
 }
 
 } // namespace

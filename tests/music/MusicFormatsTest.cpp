@@ -6,9 +6,13 @@
 
 #include "audio/BassInstance.h"
 #include "audio/BassMusicInterface.h"
+#include "platform/music/MusicDecoder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace SoundTest;
 using Kivo::BassMusicInterface;
@@ -112,6 +116,43 @@ TEST_F(MusicFormatsTest, OggStreamsKeepTheirChannelsAndAreResampledToTheMixer) {
     EXPECT_NEAR(TonePeak(right), id == 0 ? 8192.0 : 16384.0, 1500.0);
     mMusic->StopSong(id);
   }
+}
+
+// A song whose audio is damaged from its first page: the library fails its first read and would
+// fault on the next one (after the loop's rewind). It stays silent, and the next song plays.
+TEST_F(MusicFormatsTest, ADamagedOggSongStaysSilentAndTheGameGoesOn) {
+  const std::filesystem::path damaged =
+      std::filesystem::path(KIVO_AUDIO_FIXTURES) / "../../../fuzz/corpus/music_ogg/damaged-audio-page.ogg";
+  ASSERT_TRUE(std::filesystem::exists(damaged));
+  std::filesystem::copy_file(damaged, "menu.ogg", std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(EncodeToneOgg("stereo.ogg", 500, 0.5, 44100, 2, 1.0));
+  mMusic->LoadSong(0, "menu.ogg");
+  mMusic->FadeSongIn(0, 0, 0.1, false); // looping, as the menu's music plays
+  for (int i = 0; i < 20; ++i) {
+    mMusic->UpdateFades();
+    EXPECT_EQ(Peak(2205), 0) << "pull " << i;
+  }
+  ASSERT_TRUE(mMusic->LoadSong(1, "stereo.ogg"));
+  mMusic->PlaySong(1, 0, false);
+  EXPECT_GT(Peak(8000), 8000);
+}
+
+// A module that never ends has no known length (the library says infinity), one that ends has its own.
+TEST_F(MusicFormatsTest, AModuleThatNeverEndsHasNoKnownLength) {
+  std::ifstream in(std::filesystem::path(KIVO_AUDIO_FIXTURES) /
+                       "../../../fuzz/corpus/music_module/infinite-duration.mod",
+                   std::ios::binary);
+  const std::vector<std::uint8_t> endless(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(endless.empty());
+  const Bytes ends = MakeModule({64, 64});
+  Kivo::Music::OpenError error = Kivo::Music::OpenError::None;
+  auto decoder = Kivo::Music::OpenModuleDecoder(endless.data(), endless.size(), error);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(decoder->Length(), 0u);
+  decoder = Kivo::Music::OpenModuleDecoder(ends.data(), ends.size(), error);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_GT(decoder->Length(), 0u);
+  EXPECT_LT(decoder->Length(), 44100u * 600);
 }
 
 TEST_F(MusicFormatsTest, SongNamesFindTheirFilesWhateverTheCaseAndSeparators) {

@@ -533,6 +533,33 @@ TEST_F(Direct3DScreen, QuadsStayInsideTheDrawingContextsClip) {
   EXPECT_EQ(shown.At(462, 62), 0xFF0000u);
 }
 
+// A 3D fill keeps where it lands (one row down from its rectangle), but a clip cuts it off.
+TEST_F(Direct3DScreen, AThreeDimensionalFillNeverDrawsOutsideTheClip) {
+  {
+    Graphics g(display->GetScreenImage());
+    g.SetColor(Color(0, 0, 0));
+    g.FillRect(0, 0, 640, 480);
+    Begin3D(g);
+    g.SetColor(Color(0, 0, 255));
+    Graphics clipped(g);
+    clipped.IntersectClip(0, 100, 640, 20);
+    clipped.FillRect3D(100, 90, 64, 64);
+    g.FillRect3D(300, 100, 64, 20); // unclipped: where it always fell
+    g.End3DTransforms();
+  }
+  const Shown shown = Present();
+  const struct {
+    int x, y;
+    std::uint32_t rgb;
+  } expected[] = {
+      {132, 100, 0}, {132, 101, 0x0000FF}, {132, 119, 0x0000FF}, {132, 120, 0}, {132, 130, 0},
+      {332, 100, 0}, {332, 101, 0x0000FF}, {332, 120, 0x0000FF}, {332, 121, 0},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(shown.At(e.x, e.y), e.rgb) << e.x << "," << e.y;
+  }
+}
+
 } // namespace
 } // namespace Kivo::test
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace ImageLibTest;
 
@@ -112,6 +114,69 @@ TEST_F(ImageLibJ2k, RefusesDamagedFiles) {
     WriteFile(path, c.bytes);
     EXPECT_FALSE(ImageLib::LoadJ2kImage(path)) << c.name;
   }
+}
+
+// A main header whose picture, tile grid or component count is beyond the limits is refused
+// before the decoder sets up its tiles: with a 1 GB address space the refusal is still "too
+// large", not an allocation failure (or the minutes and gigabytes the decoder would take).
+TEST_F(ImageLibJ2k, AHeaderAskingForTooManyTilesOrComponentsIsRefusedBeforeTheDecoderRuns) {
+  auto header = [](unsigned width, unsigned height, unsigned tile, unsigned components) {
+    Bytes b = CodestreamHeader(width, height, components, 1);
+    for (int i = 0; i < 4; ++i) { // XTsiz and YTsiz
+      b[24 + i] = static_cast<unsigned char>(tile >> (24 - 8 * i));
+      b[28 + i] = static_cast<unsigned char>(tile >> (24 - 8 * i));
+    }
+    return b;
+  };
+  Bytes wrapped = J2k(16, 16, Pattern(16, 16), true);
+  const Bytes tiny = header(4096, 4096, 1, 1);
+  std::size_t at = 0;
+  while (at + 4 <= wrapped.size() &&
+         !(wrapped[at] == 0xFF && wrapped[at + 1] == 0x4F && wrapped[at + 3] == 0x51)) {
+    ++at;
+  }
+  ASSERT_LT(at + 4, wrapped.size()) << "the JP2 file holds a codestream";
+  wrapped.resize(at);
+  wrapped.insert(wrapped.end(), tiny.begin(), tiny.end());
+  for (std::size_t box = 0; box + 8 <= at;) { // the codestream box now runs to the end
+    const std::size_t length = static_cast<std::size_t>(wrapped[box]) << 24 | wrapped[box + 1] << 16 |
+                               wrapped[box + 2] << 8 | wrapped[box + 3];
+    if (box + 8 == at) {
+      wrapped[box] = wrapped[box + 1] = wrapped[box + 2] = wrapped[box + 3] = 0;
+      break;
+    }
+    box += length;
+  }
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"a tall picture in 4096-pixel tiles, 64 components", header(4096, 0x0E010000, 4096, 64)},
+      {"1024 tiles of 64 components each", header(2048, 2048, 64, 64)},
+      {"16 million one-pixel tiles", tiny},
+      {"one-pixel tiles inside a JP2 file", wrapped},
+  };
+  HMODULE module = LoadLibraryA("j2k-codec.dll");
+  ASSERT_NE(module, nullptr);
+  auto openFile = reinterpret_cast<J2K_OpenFileFn>(GetProcAddress(module, "_J2K_OpenFile@4"));
+  auto lastError = reinterpret_cast<J2K_getLastErrorFn>(GetProcAddress(module, "_J2K_getLastError@0"));
+  ASSERT_TRUE(openFile && lastError);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = Folder() + "grid" + std::to_string(n++) + ".j2k";
+    WriteFile(path, c.bytes);
+    auto refused = [&] {
+#if !defined(__SANITIZE_ADDRESS__)
+      const rlimit space{1ull << 30, 1ull << 30};
+      setrlimit(RLIMIT_AS, &space);
+#endif
+      void* handle = openFile(path.c_str());
+      _exit(handle == nullptr && lastError() == J2K_ERR_TOO_LARGE ? 0 : 1);
+    };
+    EXPECT_EXIT(refused(), ::testing::ExitedWithCode(0), "") << c.name;
+  }
+  FreeLibrary(module);
 }
 
 TEST_F(ImageLibJ2k, CodecModuleAnswersTheCallsTheLoaderMakes) {

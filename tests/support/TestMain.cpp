@@ -2,7 +2,7 @@
 // that write the registry, lock files or data folders never see each other or the user's files.
 // They all live under one root per test program run, which goes when the run ends: a process
 // that a death test starts again for itself makes its folders inside its parent's root, since it
-// ends through an exit path that skips the tear-down.
+// ends through an exit path that skips the tear-down. The working folder is inside the root too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,13 +67,22 @@ public:
       fs::permissions(folder, fs::perms::owner_all);
       setenv(name, folder.c_str(), 1);
     }
+    // Whatever a test writes by a relative name (a crash report, a screenshot) stays in the root
+    // too, wherever the program was started from.
+    fs::path work = gRoot / "work";
+    fs::create_directories(work);
+    fs::current_path(work);
     unsetenv("KIVO_REGISTRY");
     unsetenv("KIVO_HIDE_MODULES");
     unsetenv("KIVO_MSGBOX_ANSWERS");
     setenv("KIVO_HOST", "headless", 0);
   }
 
-  void TearDown() override { RemoveRoot(); }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::current_path(gRoot.parent_path(), ignored);
+    RemoveRoot();
+  }
 };
 
 } // namespace

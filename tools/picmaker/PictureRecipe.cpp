@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -123,6 +124,15 @@ private:
     return *value;
   }
 
+  // A whole number inside int's range (fractions are cut off, as a count or a size takes them).
+  static int Integer(const std::string& word) {
+    const double value = Number(word);
+    if (value <= static_cast<double>(INT_MIN) - 1.0 || value >= static_cast<double>(INT_MAX) + 1.0) {
+      throw Failure{"\"" + word + "\" is out of range"};
+    }
+    return static_cast<int>(value);
+  }
+
   static recipe::Rgba Color(const std::string& word) {
     const std::optional<recipe::Rgba> color = recipe::ParseColor(word);
     if (!color) {
@@ -152,15 +162,18 @@ private:
       cairo_set_source_rgba(Cairo(), c.r, c.g, c.b, c.a);
       return;
     }
+    cairo_t* cr = Cairo();
+    // Any word below can be refused; the pattern goes with the refusal.
+    std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)> pattern(nullptr,
+                                                                               &cairo_pattern_destroy);
     std::size_t geometry = 0;
-    cairo_pattern_t* pattern = nullptr;
     if (kind == "linear") {
       geometry = 4;
       if (words.size() < at + 1 + geometry + 2) {
         throw Failure{"linear takes X0 Y0 X1 Y1 and two colours or more"};
       }
-      pattern = cairo_pattern_create_linear(Number(words[at + 1]), Number(words[at + 2]),
-                                            Number(words[at + 3]), Number(words[at + 4]));
+      pattern.reset(cairo_pattern_create_linear(Number(words[at + 1]), Number(words[at + 2]),
+                                                Number(words[at + 3]), Number(words[at + 4])));
     } else if (kind == "radial") {
       geometry = 3;
       if (words.size() < at + 1 + geometry + 2) {
@@ -168,7 +181,7 @@ private:
       }
       const double cx = Number(words[at + 1]);
       const double cy = Number(words[at + 2]);
-      pattern = cairo_pattern_create_radial(cx, cy, 0, cx, cy, Number(words[at + 3]));
+      pattern.reset(cairo_pattern_create_radial(cx, cy, 0, cx, cy, Number(words[at + 3])));
     } else {
       throw Failure{"unknown paint \"" + kind + "\""};
     }
@@ -176,11 +189,10 @@ private:
     const std::size_t count = words.size() - first;
     for (std::size_t i = 0; i < count; ++i) {
       const recipe::Rgba c = Color(words[first + i]);
-      cairo_pattern_add_color_stop_rgba(pattern, static_cast<double>(i) / static_cast<double>(count - 1), c.r,
-                                        c.g, c.b, c.a);
+      cairo_pattern_add_color_stop_rgba(
+          pattern.get(), static_cast<double>(i) / static_cast<double>(count - 1), c.r, c.g, c.b, c.a);
     }
-    cairo_set_source(Cairo(), pattern);
-    cairo_pattern_destroy(pattern);
+    cairo_set_source(cr, pattern.get());
   }
 
   void StartShape() {
@@ -200,8 +212,8 @@ private:
       Size(words);
     } else if (verb == "grid") {
       Need(words, 3, 3);
-      mColumns = static_cast<int>(Number(words[1]));
-      mRows = static_cast<int>(Number(words[2]));
+      mColumns = Integer(words[1]);
+      mRows = Integer(words[2]);
       if (mColumns < 1 || mRows < 1 || mWidth % mColumns != 0 || mHeight % mRows != 0) {
         throw Failure{"grid must divide the picture into whole cels"};
       }
@@ -297,8 +309,8 @@ private:
     if (mSurface != nullptr) {
       throw Failure{"a second size statement"};
     }
-    mWidth = static_cast<int>(Number(words[1]));
-    mHeight = static_cast<int>(Number(words[2]));
+    mWidth = Integer(words[1]);
+    mHeight = Integer(words[2]);
     if (mWidth < 1 || mHeight < 1 || mWidth > kMaxSide || mHeight > kMaxSide) {
       throw Failure{"size must be 1 to 4096 pixels each way"};
     }
@@ -309,7 +321,7 @@ private:
 
   void Cel(const Words& words) {
     Need(words, 2, 2);
-    const int index = static_cast<int>(Number(words[1]));
+    const int index = Integer(words[1]);
     if (index < 0 || index >= mColumns * mRows) {
       throw Failure{"cel " + words[1] + " is outside the grid"};
     }
@@ -350,8 +362,8 @@ private:
   // scaled and turned by the seed's fixed sequence.
   void Scatter(const Words& words, int depth) {
     Need(words, 10, 10);
-    const int count = static_cast<int>(Number(words[1]));
-    std::uint32_t state = static_cast<std::uint32_t>(Number(words[2])) * 2654435761u + 1;
+    const int count = Integer(words[1]);
+    std::uint32_t state = static_cast<std::uint32_t>(Integer(words[2])) * 2654435761u + 1;
     const double x = Number(words[3]), y = Number(words[4]), w = Number(words[5]), h = Number(words[6]);
     const double low = Number(words[7]), high = Number(words[8]);
     if (count < 0 || count > 10000) {
@@ -446,7 +458,7 @@ private:
       Need(words, 6, 6);
       StartShape();
       const double cx = Number(words[1]), cy = Number(words[2]);
-      const int points = static_cast<int>(Number(words[3]));
+      const int points = Integer(words[3]);
       const double outer = Number(words[4]), inner = Number(words[5]);
       if (points < 2 || points > 100) {
         throw Failure{"a star has 2 to 100 points"};

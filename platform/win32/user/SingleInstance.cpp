@@ -142,8 +142,7 @@ OwnSockets& Own() {
   return *own;
 }
 
-// Reads one request, "<registered message name>\n", and posts that message (wParam and
-// lParam 0) to every top-level window when this process registered it.
+// Reads one request from a peer and posts its message when it names one this process registered.
 void ServePeer(int fd) {
   if (!PeerIsUs(fd)) {
     return;
@@ -161,23 +160,7 @@ void ServePeer(int fd) {
     }
     request.append(buffer, static_cast<std::size_t>(n));
   }
-  std::size_t end = request.find('\n');
-  if (end == std::string::npos || end == 0 || end > kMaxMessageName) {
-    return;
-  }
-  std::string name = request.substr(0, end);
-  for (char c : name) {
-    if (c < 0x20 || c > 0x7E) {
-      return;
-    }
-  }
-  UINT message = LookupRegisteredMessage(name);
-  if (message == 0) {
-    return;
-  }
-  for (HWND top : TopLevelWindows()) {
-    Post(top, message, 0, 0);
-  }
+  PostInstanceRequest(request);
 }
 
 class Listener {
@@ -273,6 +256,35 @@ struct NamedMutex : KivoKernelObject {
 };
 
 } // namespace
+
+bool ParseInstanceRequest(const std::string& request, std::string& name) {
+  std::size_t end = request.find('\n');
+  if (end == std::string::npos || end == 0 || end > kMaxMessageName) {
+    return false;
+  }
+  for (std::size_t i = 0; i < end; ++i) {
+    if (request[i] < 0x20 || request[i] > 0x7E) {
+      return false;
+    }
+  }
+  name = request.substr(0, end);
+  return true;
+}
+
+bool PostInstanceRequest(const std::string& request) {
+  std::string name;
+  if (!ParseInstanceRequest(request, name)) {
+    return false;
+  }
+  UINT message = LookupRegisteredMessage(name);
+  if (message == 0) {
+    return false;
+  }
+  for (HWND top : TopLevelWindows()) {
+    Post(top, message, 0, 0);
+  }
+  return true;
+}
 
 void BroadcastToOtherInstances(const std::string& name) {
   if (name.empty() || name.size() > kMaxMessageName) {
