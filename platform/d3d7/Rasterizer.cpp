@@ -697,13 +697,20 @@ void GenericSpan(std::uint8_t* dst, int count, const SpanSetup& S, int x, int y)
 
 using SpanTable = Rasterizer::SpanFn[kTexModes][kDiffModes][kBlendModes];
 
+// The routines of one instruction set; `oneToOne` holds those for triangles that place texels
+// one to one on pixels (the same pixels, fewer steps).
 template <template <int, int, int> class Pick> struct SpanTableHolder {
   SpanTable table{};
+  SpanTable oneToOne{};
+  template <int kTex, int kDiff, int kBlend> void Fill() {
+    table[kTex][kDiff][kBlend] = Pick<kTex, kDiff, kBlend>::fn;
+    oneToOne[kTex][kDiff][kBlend] = Pick<kTex, kDiff, kBlend>::oneToOne;
+  }
   template <int kTex, int kDiff> void FillBlends() {
-    table[kTex][kDiff][kBlendReplace] = Pick<kTex, kDiff, kBlendReplace>::fn;
-    table[kTex][kDiff][kBlendAlpha] = Pick<kTex, kDiff, kBlendAlpha>::fn;
-    table[kTex][kDiff][kBlendAdd] = Pick<kTex, kDiff, kBlendAdd>::fn;
-    table[kTex][kDiff][kBlendOneOne] = Pick<kTex, kDiff, kBlendOneOne>::fn;
+    Fill<kTex, kDiff, kBlendReplace>();
+    Fill<kTex, kDiff, kBlendAlpha>();
+    Fill<kTex, kDiff, kBlendAdd>();
+    Fill<kTex, kDiff, kBlendOneOne>();
   }
   template <int kTex> void FillDiffuse() {
     FillBlends<kTex, kDiffWhite>();
@@ -722,11 +729,13 @@ template <template <int, int, int> class Pick> struct SpanTableHolder {
 
 template <int kTex, int kDiff, int kBlend> struct PickPlain {
   static constexpr Rasterizer::SpanFn fn = &FastSpanPlain<kTex, kDiff, kBlend>;
+  static constexpr Rasterizer::SpanFn oneToOne = fn;
 };
 
 #if defined(__SSE2__)
 template <int kTex, int kDiff, int kBlend> struct PickSse2 {
   static constexpr Rasterizer::SpanFn fn = &FastSpanSse2<kTex, kDiff, kBlend>;
+  static constexpr Rasterizer::SpanFn oneToOne = fn;
 };
 #else
 template <int kTex, int kDiff, int kBlend> using PickSse2 = PickPlain<kTex, kDiff, kBlend>;
@@ -739,19 +748,33 @@ template <int kTex, int kDiff, int kBlend> using PickSse2 = PickPlain<kTex, kDif
 template <int kTex, int kDiff, int kBlend> using PickAvx2 = PickSse2<kTex, kDiff, kBlend>;
 #endif
 
-const SpanTable& FastSpans(SimdLevel level) {
+const SpanTable& FastSpans(SimdLevel level, bool oneToOne) {
   static const SpanTableHolder<PickPlain> plain;
   static const SpanTableHolder<PickSse2> sse2;
   static const SpanTableHolder<PickAvx2> avx2;
   switch (level) {
   case SimdLevel::Plain:
-    return plain.table;
+    return oneToOne ? plain.oneToOne : plain.table;
   case SimdLevel::Sse2:
-    return sse2.table;
+    return oneToOne ? sse2.oneToOne : sse2.table;
   case SimdLevel::Avx2:
     break;
   }
-  return avx2.table;
+  return oneToOne ? avx2.oneToOne : avx2.table;
+}
+
+// Whether an affine triangle steps one texel a pixel along texel rows with every filter weight on
+// one texel: a quad neither turned nor scaled, at a whole-pixel offset.
+bool PlacesTexelsOneToOne(const SpanSetup& S) {
+  if (S.perspective || !S.tex[0].present) {
+    return false;
+  }
+  constexpr std::int64_t kTexel = static_cast<std::int64_t>(kTexScale);
+  if (S.fs[0].a != kTexel || S.fs[0].b != 0 || S.ft[0].a != 0 || S.ft[0].b != kTexel) {
+    return false;
+  }
+  // The filter's weights come from bits 8 to 15; a point sample reads the texel it falls in.
+  return !S.tex[0].linear || (((S.fs[0].c >> 8) & 255) == 0 && ((S.ft[0].c >> 8) & 255) == 0);
 }
 
 bool IsPow2(int n) {
@@ -1414,7 +1437,7 @@ void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b,
     if (tex == kTexNone && diff != kDiffGouraud) {
       diff = kDiffFlat;
     }
-    span = FastSpans(mSimd)[tex][diff][mFastBlendMode];
+    span = FastSpans(mSimd, tex != kTexNone && PlacesTexelsOneToOne(S))[tex][diff][mFastBlendMode];
   }
 
   job.span = span;
