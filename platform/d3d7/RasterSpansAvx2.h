@@ -267,10 +267,61 @@ template <int kTex, int kDiff, int kBlend, bool kOneToOne = false>
   }
 }
 
+// One colour over the span (no texture), eight pixels at a time, as the SSE2 routine blends it.
+template <int kBlend>
+[[gnu::target("avx2")]] void FlatSpanAvx2(std::uint8_t* dstBytes, int count, const SpanSetup& S, int x,
+                                          int y) {
+  const std::uint32_t color = S.flatColor;
+  const std::uint32_t a = color >> 24;
+  std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(dstBytes);
+  if (kBlend == kBlendReplace || (kBlend == kBlendAlpha && a == 255)) {
+    std::fill(dst, dst + count, color);
+    return;
+  }
+  if ((kBlend == kBlendAlpha || kBlend == kBlendAdd) && a == 0) {
+    return;
+  }
+  if (count < 8) {
+    FastSpanSse2<kTexNone, kDiffFlat, kBlend>(dstBytes, count, S, x, y);
+    return;
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i src16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), zero);
+  const __m256i alpha16 = _mm256_set1_epi16(static_cast<short>(a));
+  // What the source adds to every pixel: all of it, scaled by its alpha, or its alpha's share.
+  __m256i add8 = _mm256_packus_epi16(src16, src16);
+  if constexpr (kBlend == kBlendAdd) {
+    const __m256i scaled = Div255x16(_mm256_mullo_epi16(src16, alpha16));
+    add8 = _mm256_packus_epi16(scaled, scaled);
+  }
+  [[maybe_unused]] const __m256i srcPart = _mm256_mullo_epi16(src16, alpha16);
+  [[maybe_unused]] const __m256i keepPart = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha16);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i d = _mm256_loadu_si256(p);
+    if constexpr (kBlend == kBlendAlpha) {
+      const __m256i lo =
+          Div255x16(_mm256_add_epi16(srcPart, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keepPart)));
+      const __m256i hi =
+          Div255x16(_mm256_add_epi16(srcPart, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keepPart)));
+      _mm256_storeu_si256(p, _mm256_packus_epi16(lo, hi));
+    } else {
+      _mm256_storeu_si256(p, _mm256_adds_epu8(d, add8));
+    }
+  }
+  // The last few pixels one by one.
+  if (i < count) {
+    FastSpanSse2<kTexNone, kDiffFlat, kBlend>(dstBytes + i * 4, count - i, S, x + i, y);
+  }
+}
+
 template <int kTex, int kDiff, int kBlend> struct PickAvx2 {
   static constexpr bool kEight = (kTex == kTexLinearClamp || kTex == kTexLinearWrap) && kDiff != kDiffGouraud;
-  static constexpr Rasterizer::SpanFn fn =
-      kEight ? &FastSpanAvx2<kTex, kDiff, kBlend> : &FastSpanSse2<kTex, kDiff, kBlend>;
+  static constexpr Rasterizer::SpanFn fn = kEight ? &FastSpanAvx2<kTex, kDiff, kBlend>
+                                           : kTex == kTexNone && kDiff == kDiffFlat
+                                               ? &FlatSpanAvx2<kBlend>
+                                               : &FastSpanSse2<kTex, kDiff, kBlend>;
   // Texel for texel: every textured mode but Gouraud shading loads the texels as they lie.
   static constexpr bool kCopies = kTex != kTexNone && kDiff != kDiffGouraud;
   static constexpr Rasterizer::SpanFn oneToOne = kCopies ? &FastSpanAvx2<kTex, kDiff, kBlend, true> : fn;

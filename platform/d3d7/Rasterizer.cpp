@@ -763,18 +763,31 @@ const SpanTable& FastSpans(SimdLevel level, bool oneToOne) {
   return oneToOne ? avx2.oneToOne : avx2.table;
 }
 
-// Whether an affine triangle steps one texel a pixel along texel rows with every filter weight on
-// one texel: a quad neither turned nor scaled, at a whole-pixel offset.
-bool PlacesTexelsOneToOne(const SpanSetup& S) {
+// Whether an affine triangle samples, at every pixel of the box it covers (columns left..right,
+// rows top..bottom), the texel one fixed step from the pixel with all filter weight on it: a quad
+// neither turned nor scaled at a whole-pixel offset, also when its slopes are a rounding off.
+bool PlacesTexelsOneToOne(const SpanSetup& S, int left, int right, int top, int bottom) {
   if (S.perspective || !S.tex[0].present) {
     return false;
   }
   constexpr std::int64_t kTexel = static_cast<std::int64_t>(kTexScale);
-  if (S.fs[0].a != kTexel || S.fs[0].b != 0 || S.ft[0].a != 0 || S.ft[0].b != kTexel) {
-    return false;
-  }
-  // The filter's weights come from bits 8 to 15; a point sample reads the texel it falls in.
-  return !S.tex[0].linear || (((S.fs[0].c >> 8) & 255) == 0 && ((S.ft[0].c >> 8) & 255) == 0);
+  // What a coordinate holds beyond the pixel's own step; its extremes lie at the box's corners.
+  // One texel step over the whole box, and with filtering no weight beyond the texel itself.
+  const std::int64_t span = S.tex[0].linear ? 256 : kTexel;
+  auto holds = [&](const FixedPlane& f, std::int64_t stepX, std::int64_t stepY) {
+    const std::int64_t dx[2] = {left - S.ox, right - S.ox};
+    const std::int64_t dy[2] = {top - S.oy, bottom - S.oy};
+    std::int64_t lo = 0;
+    std::int64_t hi = 0;
+    for (int i = 0; i < 4; ++i) {
+      const std::int64_t e = f.c + (f.a - stepX) * dx[i & 1] + (f.b - stepY) * dy[i >> 1];
+      lo = i == 0 ? e : std::min(lo, e);
+      hi = i == 0 ? e : std::max(hi, e);
+    }
+    const std::int64_t base = FloorDiv(lo, kTexel) * kTexel;
+    return hi - base < span;
+  };
+  return holds(S.fs[0], kTexel, 0) && holds(S.ft[0], 0, kTexel);
 }
 
 bool IsPow2(int n) {
@@ -1437,7 +1450,13 @@ void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b,
     if (tex == kTexNone && diff != kDiffGouraud) {
       diff = kDiffFlat;
     }
-    span = FastSpans(mSimd, tex != kTexNone && PlacesTexelsOneToOne(S))[tex][diff][mFastBlendMode];
+    // The columns the triangle may touch, a pixel wider on each side.
+    const int left =
+        std::max(clipLeft, static_cast<int>(FloorDiv(std::min({p[0].X, p[1].X, p[2].X}), kSubPixel)) - 1);
+    const int right =
+        std::min(clipRight - 1, static_cast<int>(CeilDiv(std::max({p[0].X, p[1].X, p[2].X}), kSubPixel)) + 1);
+    const bool oneToOne = tex != kTexNone && PlacesTexelsOneToOne(S, left, right, first, last - 1);
+    span = FastSpans(mSimd, oneToOne)[tex][diff][mFastBlendMode];
   }
 
   job.span = span;

@@ -425,6 +425,13 @@ TEST(Rasterizer, TexelForTexelQuadsMatchTheGeneralRoutine) {
         Quad(r, p.x - 0.5f, p.y - 0.5f, p.x + p.w - 0.5f, p.y + p.h - 0.5f, p.u / 32.0f, p.v / 16.0f,
              (p.u + p.w) / 32.0f, (p.v + p.h) / 16.0f, color);
       }
+      // One picture as three strips split at fractions of a pixel, as a grid of a picture's parts
+      // places them: slopes a rounding off, still texel for texel.
+      for (int k = 0; k < 3; ++k) {
+        const float a = 30 + 32.0f * k / 3, b = 30 + 32.0f * (k + 1) / 3;
+        Quad(r, a - 0.5f, 36 - 0.5f, b - 0.5f, 36 + 16 - 0.5f, (a - 30) / 32.0f, 0, (b - 30) / 32.0f, 1,
+             color);
+      }
     };
     Canvas general(64, 64, 0xFF204060);
     Rasterizer rg;
