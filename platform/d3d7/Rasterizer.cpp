@@ -1058,6 +1058,14 @@ SimdLevel DetectSimdLevel() {
 #endif
 }
 
+namespace {
+std::atomic<SimdLevel> gSimdLimit{SimdLevel::Avx2};
+} // namespace
+
+void LimitSimdLevel(SimdLevel level) {
+  gSimdLimit = level;
+}
+
 struct Rasterizer::Recording {
   std::vector<RasterJob> jobs;
   std::size_t used = 0;
@@ -1456,7 +1464,8 @@ void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b,
     const int right =
         std::min(clipRight - 1, static_cast<int>(CeilDiv(std::max({p[0].X, p[1].X, p[2].X}), kSubPixel)) + 1);
     const bool oneToOne = tex != kTexNone && PlacesTexelsOneToOne(S, left, right, first, last - 1);
-    span = FastSpans(mSimd, oneToOne)[tex][diff][mFastBlendMode];
+    span = FastSpans(std::min(mSimd, gSimdLimit.load(std::memory_order_relaxed)),
+                     oneToOne)[tex][diff][mFastBlendMode];
   }
 
   job.span = span;
