@@ -38,19 +38,29 @@ template <bool kHigh>
   return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
 }
 
-// Texels side by side come in one 64-bit load: pixels 0, 1, 4, 5 from `first`, 2, 3, 6, 7 from
-// `second`; the weights of the left and right texel of each pair, spread over their channels.
-// Leaves lo = pixels 0, 1 | 4, 5 and hi = 2, 3 | 6, 7, the order unpacking eight pixels gives.
+// Bilinear filtering of eight pixels whose two texels in a row lie side by side: each pair comes
+// in one 64-bit load, from the upper row at index0 and the lower at index1 (one index a pixel),
+// weighted by w00, w10 (upper left and right) and w01, w11 (lower). Leaves lo = pixels 0, 1 | 4, 5
+// and hi = 2, 3 | 6, 7, the order unpacking eight pixels gives.
 [[gnu::target("avx2")]] inline void FilterPairs(const long long* texels, __m256i index0, __m256i index1,
                                                 __m256i w00, __m256i w10, __m256i w01, __m256i w11,
                                                 __m256i& lo, __m256i& hi) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m128i a0 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(index0, 0x08));
-  const __m128i b0 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(index0, 0x0D));
-  const __m128i a1 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(index1, 0x08));
-  const __m128i b1 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(index1, 0x0D));
-  const __m256i top[2] = {_mm256_i32gather_epi64(texels, a0, 4), _mm256_i32gather_epi64(texels, b0, 4)};
-  const __m256i bottom[2] = {_mm256_i32gather_epi64(texels, a1, 4), _mm256_i32gather_epi64(texels, b1, 4)};
+  // Plain 64-bit loads: cheaper here than gathers of four pairs.
+  alignas(32) int i0[8];
+  alignas(32) int i1[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(i0), index0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(i1), index1);
+  const auto* base = reinterpret_cast<const std::uint32_t*>(texels);
+  auto pair = [base](int at) {
+    long long v;
+    std::memcpy(&v, base + at, 8);
+    return v;
+  };
+  const __m256i top[2] = {_mm256_setr_epi64x(pair(i0[0]), pair(i0[1]), pair(i0[4]), pair(i0[5])),
+                          _mm256_setr_epi64x(pair(i0[2]), pair(i0[3]), pair(i0[6]), pair(i0[7]))};
+  const __m256i bottom[2] = {_mm256_setr_epi64x(pair(i1[0]), pair(i1[1]), pair(i1[4]), pair(i1[5])),
+                             _mm256_setr_epi64x(pair(i1[2]), pair(i1[3]), pair(i1[6]), pair(i1[7]))};
   const __m256i wTop[2] = {_mm256_unpacklo_epi32(w00, w10), _mm256_unpackhi_epi32(w00, w10)};
   const __m256i wBottom[2] = {_mm256_unpacklo_epi32(w01, w11), _mm256_unpackhi_epi32(w01, w11)};
   __m256i out[2];
