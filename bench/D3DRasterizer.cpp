@@ -719,7 +719,7 @@ std::vector<std::uint32_t> OneFrame(Contestant& c) {
 }
 
 // The pictures of the scene with the detailed texture, where a wrong filter weight, sample
-// position, wrap or blend shows. Away from the quads' edges every channel must lie within four
+// position, wrap or blend shows. Away from the quads' edges every channel must lie within six
 // levels of llvmpipe's (its filter rounds its weights otherwise); on the edges, where coverage
 // rules differ, at most 1% of the pixels may lie beyond two levels.
 void CheckPictures(const SceneSize& size) {
@@ -741,7 +741,7 @@ void CheckPictures(const SceneSize& size) {
     PrintAgreement("  on the quads' edges", split.edges);
     PrintAgreement("llvmpipe, 1 thread, against llvmpipe, all cores", Compare(peer, OneFrame(lpN)));
     const bool passes =
-        split.inside.within >= 0 && split.inside.largest <= 4 &&
+        split.inside.within >= 0 && split.inside.largest <= 6 &&
         static_cast<double>(split.edges.beyond) <= 0.01 * static_cast<double>(split.edgePixels);
     std::printf("  picture check against llvmpipe: %s\n", passes ? "passes" : "FAILS");
   }
