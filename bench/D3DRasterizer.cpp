@@ -72,7 +72,7 @@ struct Scene {
           const std::uint32_t n = noise >> 8;
           const bool dark = ((x / 4) + (y / 4)) % 2 == 0;
           a = (x + y) % 37 == 0 ? 0u : (dark ? 255u : 96u + (n >> 16 & 127));
-          texel = a << 24 | (dark ? 0x202020u : 0xD0D0D0u) ^ (n & 0x3F3F3F);
+          texel = a << 24 | ((dark ? 0x202020u : 0xD0D0D0u) ^ (n & 0x3F3F3F));
         }
         quadTexels[static_cast<std::size_t>(y * 128 + x)] = texel;
       }
