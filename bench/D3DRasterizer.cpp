@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -56,13 +57,24 @@ struct Scene {
   std::vector<std::uint32_t> particleTexels; // 16 x 16 ARGB
   std::vector<float> qx, qy, qa, px, py;
 
-  explicit Scene(const SceneSize& s) : size(s) {
+  // `detailed`: the quads' texture is a checker of 4x4 texels with noise in every channel, where a
+  // wrong filter weight, sample position, wrap or blend shows (the smooth gradient hides them).
+  Scene(const SceneSize& s, bool detailed) : size(s) {
     quadTexels.resize(128 * 128);
+    std::uint32_t noise = 12345;
     for (int y = 0; y < 128; ++y) {
       for (int x = 0; x < 128; ++x) {
-        const std::uint32_t a = (x + y) < 128 ? 255u : static_cast<std::uint32_t>((x * 2) & 255);
-        quadTexels[static_cast<std::size_t>(y * 128 + x)] =
+        std::uint32_t a = (x + y) < 128 ? 255u : static_cast<std::uint32_t>((x * 2) & 255);
+        std::uint32_t texel =
             a << 24 | static_cast<std::uint32_t>(x * 2) << 16 | static_cast<std::uint32_t>(y * 2) << 8 | 0x40;
+        if (detailed) {
+          noise = noise * 1103515245u + 12345u;
+          const std::uint32_t n = noise >> 8;
+          const bool dark = ((x / 4) + (y / 4)) % 2 == 0;
+          a = (x + y) % 37 == 0 ? 0u : (dark ? 255u : 96u + (n >> 16 & 127));
+          texel = a << 24 | ((dark ? 0x202020u : 0xD0D0D0u) ^ (n & 0x3F3F3F));
+        }
+        quadTexels[static_cast<std::size_t>(y * 128 + x)] = texel;
       }
     }
     particleTexels.resize(256);
@@ -102,20 +114,31 @@ class Contestant {
 public:
   virtual ~Contestant() = default;
   virtual const char* Name() const = 0;
-  // Draws frames for about `seconds`; returns the frames drawn and the time taken.
-  virtual void Slice(double seconds, int& frames, double& elapsed) = 0;
+  // Draws frames for about `seconds`; returns the frames drawn, the time taken and the processor
+  // time all its threads took.
+  virtual void Slice(double seconds, int& frames, double& elapsed, double& cpu) = 0;
   // The last frame as ARGB rows, top first; empty when not available.
   virtual std::vector<std::uint32_t> Frame() = 0;
 };
 
-template <typename Draw> void TimedFrames(double seconds, int& frames, double& elapsed, Draw draw) {
+double ProcessCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The process's processor time counts only the contestant: the others wait meanwhile.
+template <typename Draw>
+void TimedFrames(double seconds, int& frames, double& elapsed, double& cpu, Draw draw) {
   frames = 0;
   const double start = Now();
+  const double cpuStart = ProcessCpu();
   do {
     draw();
     ++frames;
     elapsed = Now() - start;
   } while (elapsed < seconds);
+  cpu = ProcessCpu() - cpuStart;
 }
 
 // Our device on plain memory surfaces, through IDirect3DDevice7 as the engine draws.
@@ -160,7 +183,9 @@ public:
         mTarget(mPixels.data(), scene.size.width, scene.size.height, false),
         mQuadTexture(mQuadTexels.data(), 128, 128, true),
         mParticleTexture(mParticleTexels.data(), 16, 16, true) {
-    mName = threads == 1 ? "Kivo device, 1 thread" : "Kivo device, all cores";
+    mName = threads == 1   ? "Kivo device, 1 thread"
+            : threads == 0 ? "Kivo device, all cores"
+                           : "Kivo device, 4 threads";
     SetD3DSurfaceQuery(&MemorySurface::Query);
     if (FAILED(CreateDirect3D7(nullptr, &mD3D)) ||
         FAILED(mD3D->CreateDevice(IID_IDirect3DHALDevice, mTarget.AsSurface(), &mDevice))) {
@@ -182,9 +207,9 @@ public:
   }
   const char* Name() const override { return mName; }
 
-  void Slice(double seconds, int& frames, double& elapsed) override {
+  void Slice(double seconds, int& frames, double& elapsed, double& cpu) override {
     d3d7::SetRasterThreads(mThreads);
-    TimedFrames(seconds, frames, elapsed, [this] { Draw(); });
+    TimedFrames(seconds, frames, elapsed, cpu, [this] { Draw(); });
   }
 
   std::vector<std::uint32_t> Frame() override { return mPixels; }
@@ -268,8 +293,8 @@ public:
   bool Ready() const { return mRenderer != nullptr; }
   const char* Name() const override { return "SDL2 software renderer"; }
 
-  void Slice(double seconds, int& frames, double& elapsed) override {
-    TimedFrames(seconds, frames, elapsed, [this] { Draw(); });
+  void Slice(double seconds, int& frames, double& elapsed, double& cpu) override {
+    TimedFrames(seconds, frames, elapsed, cpu, [this] { Draw(); });
   }
 
   std::vector<std::uint32_t> Frame() override {
@@ -390,7 +415,7 @@ constexpr unsigned kOsmesaBgra = 1, kGlRgba = 0x1908, kGlUnsignedByte = 0x1401, 
 // The child: draws the scene with llvmpipe on request. Commands on stdin: "slice S" answers
 // "frames elapsed", "frame" answers the last frame's bytes; the first line out is "ready" or
 // "missing".
-int RunLlvmpipeChild(const SceneSize& size) {
+int RunLlvmpipeChild(const SceneSize& size, bool detailed) {
   Gl gl;
   void* context = nullptr;
   std::vector<std::uint32_t> buffer(static_cast<std::size_t>(size.width) * size.height);
@@ -403,7 +428,7 @@ int RunLlvmpipeChild(const SceneSize& size) {
     std::fflush(stdout);
     return 0;
   }
-  const Scene scene(size);
+  const Scene scene(size, detailed);
   // GL takes bytes R, G, B, A.
   auto toRgba = [](const std::vector<std::uint32_t>& argb) {
     std::vector<std::uint32_t> out(argb.size());
@@ -474,8 +499,9 @@ int RunLlvmpipeChild(const SceneSize& size) {
     if (std::sscanf(line, "slice %lf", &seconds) == 1) {
       int frames = 0;
       double elapsed = 0;
-      TimedFrames(seconds, frames, elapsed, draw);
-      std::printf("%d %.9f\n", frames, elapsed);
+      double cpu = 0;
+      TimedFrames(seconds, frames, elapsed, cpu, draw);
+      std::printf("%d %.9f %.9f\n", frames, elapsed, cpu);
       std::fflush(stdout);
     } else if (std::strncmp(line, "frame", 5) == 0) {
       // GL's rows run bottom up; BGRA bytes are our ARGB words.
@@ -491,18 +517,23 @@ int RunLlvmpipeChild(const SceneSize& size) {
 
 class Llvmpipe : public Contestant {
 public:
-  Llvmpipe(const SceneSize& size, bool oneThread) : mSize(size), mOneThread(oneThread) {
+  // threads: 0 for all cores, else LP_NUM_THREADS.
+  Llvmpipe(const SceneSize& size, int threads, bool detailed = false) : mSize(size) {
+    mName = threads == 1   ? "llvmpipe, 1 thread"
+            : threads == 0 ? "llvmpipe, all cores"
+                           : "llvmpipe, 4 threads";
     // Everything the child needs is made before the fork: this process runs threads.
     const std::string args[] = {std::to_string(size.width), std::to_string(size.height),
-                                std::to_string(size.quads), std::to_string(size.particles)};
+                                std::to_string(size.quads), std::to_string(size.particles),
+                                detailed ? "detailed" : "plain"};
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       if (std::strncmp(*e, "LP_NUM_THREADS=", 15) != 0) {
         env.emplace_back(*e);
       }
     }
-    if (oneThread) {
-      env.emplace_back("LP_NUM_THREADS=1");
+    if (threads > 0) {
+      env.emplace_back("LP_NUM_THREADS=" + std::to_string(threads));
     }
     std::vector<char*> envp;
     for (std::string& e : env) {
@@ -521,7 +552,7 @@ public:
       close(toChild[1]);
       close(fromChild[0]);
       execle("/proc/self/exe", "bench_D3DRasterizer", "--llvmpipe-child", args[0].c_str(), args[1].c_str(),
-             args[2].c_str(), args[3].c_str(), static_cast<char*>(nullptr), envp.data());
+             args[2].c_str(), args[3].c_str(), args[4].c_str(), static_cast<char*>(nullptr), envp.data());
       _exit(127);
     }
     close(toChild[0]);
@@ -544,16 +575,17 @@ public:
     }
   }
   bool Ready() const { return mReady; }
-  const char* Name() const override { return mOneThread ? "llvmpipe, 1 thread" : "llvmpipe, all cores"; }
+  const char* Name() const override { return mName; }
 
-  void Slice(double seconds, int& frames, double& elapsed) override {
+  void Slice(double seconds, int& frames, double& elapsed, double& cpu) override {
     std::fprintf(mTo, "slice %.6f\n", seconds);
     std::fflush(mTo);
     frames = 0;
     elapsed = 1;
+    cpu = 0;
     char line[128];
     if (std::fgets(line, sizeof line, mFrom) == nullptr ||
-        std::sscanf(line, "%d %lf", &frames, &elapsed) != 2) {
+        std::sscanf(line, "%d %lf %lf", &frames, &elapsed, &cpu) != 3) {
       frames = 0;
     }
   }
@@ -570,7 +602,7 @@ public:
 
 private:
   SceneSize mSize;
-  bool mOneThread;
+  const char* mName;
   pid_t mPid = -1;
   FILE* mTo = nullptr;
   FILE* mFrom = nullptr;
@@ -588,48 +620,164 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Share of pixels whose channels all lie within two levels of the other picture's.
-double Agreement(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+struct Agreement {
+  double within = -1; // percent of pixels whose channels all lie within two levels
+  std::size_t beyond = 0;
+  int largest = 0; // the largest difference of a channel
+};
+
+Agreement Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  Agreement out;
   if (a.size() != b.size() || a.empty()) {
-    return -1;
+    return out;
   }
-  std::size_t close = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    bool near = true;
+    int worst = 0;
     for (int shift = 0; shift < 24; shift += 8) {
-      near = near &&
-             std::abs(static_cast<int>(a[i] >> shift & 255) - static_cast<int>(b[i] >> shift & 255)) <= 2;
+      worst = std::max(
+          worst, std::abs(static_cast<int>(a[i] >> shift & 255) - static_cast<int>(b[i] >> shift & 255)));
     }
-    close += near;
+    out.beyond += worst > 2 ? 1 : 0;
+    out.largest = std::max(out.largest, worst);
   }
-  return 100.0 * static_cast<double>(close) / static_cast<double>(a.size());
+  out.within = 100.0 * static_cast<double>(a.size() - out.beyond) / static_cast<double>(a.size());
+  return out;
+}
+
+void PrintAgreement(const char* what, const Agreement& a) {
+  if (a.within < 0) {
+    std::printf("  %s: no picture to compare\n", what);
+    return;
+  }
+  std::printf("  %s: %.3f%% within two levels, %zu pixels beyond, largest difference %d\n", what, a.within,
+              a.beyond, a.largest);
+}
+
+// Pixels whose centres lie within 0.75 pixel of a quad's edge, where two rasterizers' coverage
+// of the edge may differ (the particles' edges lie on pixel boundaries).
+std::vector<bool> EdgeBand(const Scene& scene) {
+  const int w = scene.size.width, h = scene.size.height;
+  std::vector<bool> band(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), false);
+  constexpr float kReach = 0.75f;
+  for (int i = 0; i < scene.size.quads; ++i) {
+    float x[4], y[4], u, v;
+    for (int k = 0; k < 4; ++k) {
+      scene.QuadCorner(i, k, x[k], y[k], u, v);
+    }
+    for (int k = 0; k < 4; ++k) {
+      const float x1 = x[k], y1 = y[k], dx = x[(k + 1) % 4] - x1, dy = y[(k + 1) % 4] - y1;
+      const float length2 = dx * dx + dy * dy;
+      const int left = std::max(0, static_cast<int>(std::floor(std::min(x1, x1 + dx) - 1)));
+      const int right = std::min(w - 1, static_cast<int>(std::ceil(std::max(x1, x1 + dx) + 1)));
+      const int top = std::max(0, static_cast<int>(std::floor(std::min(y1, y1 + dy) - 1)));
+      const int bottom = std::min(h - 1, static_cast<int>(std::ceil(std::max(y1, y1 + dy) + 1)));
+      for (int py = top; py <= bottom; ++py) {
+        for (int px = left; px <= right; ++px) {
+          const float cx = static_cast<float>(px) + 0.5f - x1, cy = static_cast<float>(py) + 0.5f - y1;
+          const float t = std::clamp((cx * dx + cy * dy) / length2, 0.0f, 1.0f);
+          const float ex = cx - t * dx, ey = cy - t * dy;
+          if (ex * ex + ey * ey < kReach * kReach) {
+            band[static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(px)] =
+                true;
+          }
+        }
+      }
+    }
+  }
+  return band;
+}
+
+// Ours against the peer's picture, inside the quads and the background apart from their edges.
+struct Split {
+  Agreement inside, edges;
+  std::size_t edgePixels = 0;
+};
+
+Split CompareSplit(const std::vector<std::uint32_t>& ours, const std::vector<std::uint32_t>& peer,
+                   const std::vector<bool>& band) {
+  Split out;
+  if (ours.size() != peer.size() || ours.size() != band.size() || ours.empty()) {
+    return out;
+  }
+  std::vector<std::uint32_t> part[2][2];
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    part[band[i] ? 1 : 0][0].push_back(ours[i]);
+    part[band[i] ? 1 : 0][1].push_back(peer[i]);
+  }
+  out.inside = Compare(part[0][0], part[0][1]);
+  out.edges = Compare(part[1][0], part[1][1]);
+  out.edgePixels = part[1][0].size();
+  return out;
+}
+
+// One frame of a contestant.
+std::vector<std::uint32_t> OneFrame(Contestant& c) {
+  int frames = 0;
+  double elapsed = 0, cpu = 0;
+  c.Slice(0, frames, elapsed, cpu);
+  return c.Frame();
+}
+
+// The pictures of the scene with the detailed texture, where a wrong filter weight, sample
+// position, wrap or blend shows. Away from the quads' edges every channel must lie within six
+// levels of llvmpipe's (its filter rounds its weights otherwise); on the edges, where coverage
+// rules differ, at most 1% of the pixels may lie beyond two levels.
+void CheckPictures(const SceneSize& size) {
+  std::printf("  pictures with a detailed texture (checker and noise):\n");
+  const Scene scene(size, true);
+  KivoDevice one(scene, 1);
+  KivoDevice all(scene, 0);
+  const std::vector<std::uint32_t> ours = OneFrame(one);
+  if (OneFrame(all) != ours) {
+    std::printf("  the frames of our 1 thread and all cores DIFFER: FAILS\n");
+  }
+  Llvmpipe lp1(size, 1, true);
+  Llvmpipe lpN(size, 0, true);
+  if (lp1.Ready() && lpN.Ready()) {
+    const std::vector<std::uint32_t> peer = OneFrame(lp1);
+    PrintAgreement("ours against llvmpipe, 1 thread, all pixels", Compare(ours, peer));
+    const Split split = CompareSplit(ours, peer, EdgeBand(scene));
+    PrintAgreement("  away from the quads' edges", split.inside);
+    PrintAgreement("  on the quads' edges", split.edges);
+    PrintAgreement("llvmpipe, 1 thread, against llvmpipe, all cores", Compare(peer, OneFrame(lpN)));
+    const bool passes =
+        split.inside.within >= 0 && split.inside.largest <= 6 &&
+        static_cast<double>(split.edges.beyond) <= 0.01 * static_cast<double>(split.edgePixels);
+    std::printf("  picture check against llvmpipe: %s\n", passes ? "passes" : "FAILS");
+  }
+  SdlSoftware sdl(scene);
+  if (sdl.Ready()) {
+    const Agreement a = Compare(ours, OneFrame(sdl));
+    PrintAgreement("ours against SDL2's software renderer", a);
+    std::printf("  SDL2's software renderer draws a %s picture\n",
+                a.within > 99.9 ? "matching" : "different");
+  }
 }
 
 void RunCase(const SceneSize& size, double seconds, double slice) {
   std::printf("\n%dx%d, %d quads, %d particles (%u hardware threads)\n", size.width, size.height, size.quads,
               size.particles, std::thread::hardware_concurrency());
-  const Scene scene(size);
+  const Scene scene(size, false);
   std::vector<std::unique_ptr<Contestant>> all;
   all.push_back(std::make_unique<KivoDevice>(scene, 1));
   all.push_back(std::make_unique<KivoDevice>(scene, 0));
-  auto lp1 = std::make_unique<Llvmpipe>(size, true);
-  auto lpN = std::make_unique<Llvmpipe>(size, false);
-  auto sdl = std::make_unique<SdlSoftware>(scene);
+  all.push_back(std::make_unique<KivoDevice>(scene, 4));
   Contestant* kivo1 = all[0].get();
   Contestant* kivoN = all[1].get();
-  Contestant* llvm1 = nullptr;
-  Contestant* llvmN = nullptr;
+  Contestant* kivo4 = all[2].get();
+  Contestant* llvm[3] = {nullptr, nullptr, nullptr}; // 1 thread, all cores, 4 threads
+  const int llvmThreads[3] = {1, 0, 4};
+  for (int k = 0; k < 3; ++k) {
+    auto lp = std::make_unique<Llvmpipe>(size, llvmThreads[k]);
+    if (lp->Ready()) {
+      llvm[k] = lp.get();
+      all.push_back(std::move(lp));
+    } else if (k == 0) {
+      std::printf("  llvmpipe (libOSMesa) missing: skipped\n");
+    }
+  }
   Contestant* sdlSoft = nullptr;
-  if (lp1->Ready()) {
-    llvm1 = lp1.get();
-    all.push_back(std::move(lp1));
-  } else {
-    std::printf("  llvmpipe (libOSMesa) missing: skipped\n");
-  }
-  if (lpN->Ready()) {
-    llvmN = lpN.get();
-    all.push_back(std::move(lpN));
-  }
+  auto sdl = std::make_unique<SdlSoftware>(scene);
   if (sdl->Ready()) {
     sdlSoft = sdl.get();
     all.push_back(std::move(sdl));
@@ -640,14 +788,17 @@ void RunCase(const SceneSize& size, double seconds, double slice) {
   std::vector<std::vector<double>> fps(all.size());
   std::vector<int> totalFrames(all.size(), 0);
   std::vector<double> totalTime(all.size(), 0);
+  std::vector<double> totalCpu(all.size(), 0);
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < all.size(); ++i) {
       int frames = 0;
       double elapsed = 0;
-      all[i]->Slice(slice, frames, elapsed);
+      double cpu = 0;
+      all[i]->Slice(slice, frames, elapsed, cpu);
       fps[i].push_back(elapsed > 0 ? frames / elapsed : 0);
       totalFrames[i] += frames;
       totalTime[i] += elapsed;
+      totalCpu[i] += cpu;
     }
   }
   auto index = [&](Contestant* c) {
@@ -658,9 +809,11 @@ void RunCase(const SceneSize& size, double seconds, double slice) {
     }
     return -1;
   };
+  // The cores a contestant kept busy: its processor time over its wall time.
   for (std::size_t i = 0; i < all.size(); ++i) {
-    std::printf("  %-26s %8.1f fps\n", all[i]->Name(),
-                totalTime[i] > 0 ? totalFrames[i] / totalTime[i] : 0.0);
+    std::printf("  %-26s %8.1f fps   %5.2f cores busy\n", all[i]->Name(),
+                totalTime[i] > 0 ? totalFrames[i] / totalTime[i] : 0.0,
+                totalTime[i] > 0 ? totalCpu[i] / totalTime[i] : 0.0);
   }
   auto ratio = [&](Contestant* ours, Contestant* peer, const char* label) {
     if (peer == nullptr) {
@@ -674,27 +827,27 @@ void RunCase(const SceneSize& size, double seconds, double slice) {
     }
     std::printf("  ratio %-40s %6.2f\n", label, Median(r));
   };
-  ratio(kivo1, llvm1, "Kivo 1 thread / llvmpipe 1 thread");
-  ratio(kivoN, llvmN, "Kivo all cores / llvmpipe all cores");
+  ratio(kivo1, llvm[0], "Kivo 1 thread / llvmpipe 1 thread");
+  ratio(kivoN, llvm[1], "Kivo all cores / llvmpipe all cores");
+  ratio(kivo4, llvm[2], "Kivo 4 threads / llvmpipe 4 threads");
   ratio(kivo1, sdlSoft, "Kivo 1 thread / SDL2 software");
   ratio(kivoN, kivo1, "Kivo all cores / Kivo 1 thread");
   const std::vector<std::uint32_t> ours = kivo1->Frame();
-  if (kivoN->Frame() != ours) {
-    std::printf("  the frames of 1 thread and all cores DIFFER\n");
+  if (kivoN->Frame() != ours || kivo4->Frame() != ours) {
+    std::printf("  the frames of 1 thread, 4 threads and all cores DIFFER\n");
   }
-  if (llvm1 != nullptr) {
-    std::printf("  pixels within 2 levels of llvmpipe's: %.1f%%\n", Agreement(ours, llvm1->Frame()));
+  if (llvm[0] != nullptr) {
+    PrintAgreement("the scene's picture against llvmpipe's", Compare(ours, llvm[0]->Frame()));
   }
-  if (sdlSoft != nullptr) {
-    std::printf("  pixels within 2 levels of SDL2's: %.1f%%\n", Agreement(ours, sdlSoft->Frame()));
-  }
+  CheckPictures(size);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::strcmp(argv[1], "--llvmpipe-child") == 0) {
-    return RunLlvmpipeChild({std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])});
+  if (argc == 7 && std::strcmp(argv[1], "--llvmpipe-child") == 0) {
+    return RunLlvmpipeChild({std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])},
+                            std::strcmp(argv[6], "detailed") == 0);
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   double seconds = 3.0;

@@ -4,6 +4,9 @@
 // machine's noise falls on both alike; the ratio printed is the median of the slices' ratios of
 // ours to the peer's speed (above 1 means ours is faster).
 //
+// Each pair's pictures after one operation are compared too (the share of pixels within two
+// levels), and our nearest stretch is timed against our filtered one, which does more.
+//
 // usage: bench_MemoryImageBlit [--seconds S] (per pair; default 2)
 #include "render/Color.h"
 #include "render/MemoryImage.h"
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -93,11 +97,34 @@ int PositionY(std::int64_t i) {
 
 // One operation; `i` moves the destination so that runs touch different target memory.
 using Operation = std::function<void(std::int64_t i)>;
+// The target's pixels as ARGB words, rows packed.
+using Reader = std::function<std::vector<std::uint32_t>()>;
+
+struct Setup {
+  Operation op;
+  Reader read;
+};
 
 struct Contestant {
   std::string name;
-  std::function<Operation()> make; // set-up outside the timed slices
+  std::function<Setup()> make; // set-up outside the timed slices
 };
+
+std::vector<std::uint32_t> Rows(const std::uint8_t* bits, int width, int height, int pitch) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)], bits + y * pitch,
+                static_cast<std::size_t>(width) * 4);
+  }
+  return out;
+}
+
+Reader ReadImage(const std::shared_ptr<Kivo::MemoryImage>& image) {
+  return [image] {
+    const std::uint32_t* bits = image->GetBits();
+    return Rows(reinterpret_cast<const std::uint8_t*>(bits), kTargetWidth, kTargetHeight, kTargetWidth * 4);
+  };
+}
 
 Contestant OursBlit(int mode) {
   return {mode == 0 ? "ours: blit, normal" : "ours: blit, additive", [mode] {
@@ -105,30 +132,38 @@ Contestant OursBlit(int mode) {
                 std::shared_ptr<Kivo::MemoryImage>(MakeImage(Data().sprite, kSourceSize, kSourceSize));
             auto target =
                 std::shared_ptr<Kivo::MemoryImage>(MakeImage(Data().target, kTargetWidth, kTargetHeight));
-            return Operation([sprite, target, mode](std::int64_t i) {
-              target->Blit(sprite.get(), PositionX(i), PositionY(i),
-                           Kivo::Rect(0, 0, kSourceSize, kSourceSize), Kivo::Color::White, mode);
-            });
+            return Setup{Operation([sprite, target, mode](std::int64_t i) {
+                           target->Blit(sprite.get(), PositionX(i), PositionY(i),
+                                        Kivo::Rect(0, 0, kSourceSize, kSourceSize), Kivo::Color::White, mode);
+                         }),
+                         ReadImage(target)};
           }};
 }
 
 Contestant OursStretch(bool fast) {
-  return {fast ? "ours: stretch, nearest" : "ours: stretch, filtered", [fast] {
-            auto sprite =
-                std::shared_ptr<Kivo::MemoryImage>(MakeImage(Data().sprite, kSourceSize, kSourceSize));
-            auto target =
-                std::shared_ptr<Kivo::MemoryImage>(MakeImage(Data().target, kTargetWidth, kTargetHeight));
-            return Operation([sprite, target, fast](std::int64_t i) {
-              target->BlitStretched(
-                  sprite.get(), Kivo::Rect(PositionX(i), PositionY(i), kStretchSize, kStretchSize),
-                  Kivo::Rect(0, 0, kSourceSize, kSourceSize), Kivo::Rect(0, 0, kTargetWidth, kTargetHeight),
-                  Kivo::Color::White, 0, fast);
-            });
-          }};
+  return {
+      fast ? "ours: stretch, nearest" : "ours: stretch, filtered", [fast] {
+        auto sprite = std::shared_ptr<Kivo::MemoryImage>(MakeImage(Data().sprite, kSourceSize, kSourceSize));
+        auto target =
+            std::shared_ptr<Kivo::MemoryImage>(MakeImage(Data().target, kTargetWidth, kTargetHeight));
+        return Setup{Operation([sprite, target, fast](std::int64_t i) {
+                       target->BlitStretched(
+                           sprite.get(), Kivo::Rect(PositionX(i), PositionY(i), kStretchSize, kStretchSize),
+                           Kivo::Rect(0, 0, kSourceSize, kSourceSize),
+                           Kivo::Rect(0, 0, kTargetWidth, kTargetHeight), Kivo::Color::White, 0, fast);
+                     }),
+                     ReadImage(target)};
+      }};
 }
 
 std::shared_ptr<SDL_Surface> Surface(const std::vector<std::uint32_t>& pixels, int w, int h) {
   return std::shared_ptr<SDL_Surface>(MakeSurface(pixels, w, h), SDL_FreeSurface);
+}
+
+Reader ReadSurface(const std::shared_ptr<SDL_Surface>& surface) {
+  return [surface] {
+    return Rows(static_cast<const std::uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch);
+  };
 }
 
 Contestant SdlBlit(SDL_BlendMode mode) {
@@ -136,10 +171,11 @@ Contestant SdlBlit(SDL_BlendMode mode) {
             auto sprite = Surface(Data().sprite, kSourceSize, kSourceSize);
             auto target = Surface(Data().target, kTargetWidth, kTargetHeight);
             SDL_SetSurfaceBlendMode(sprite.get(), mode);
-            return Operation([sprite, target](std::int64_t i) {
-              SDL_Rect dest{PositionX(i), PositionY(i), kSourceSize, kSourceSize};
-              SDL_BlitSurface(sprite.get(), nullptr, target.get(), &dest);
-            });
+            return Setup{Operation([sprite, target](std::int64_t i) {
+                           SDL_Rect dest{PositionX(i), PositionY(i), kSourceSize, kSourceSize};
+                           SDL_BlitSurface(sprite.get(), nullptr, target.get(), &dest);
+                         }),
+                         ReadSurface(target)};
           }};
 }
 
@@ -148,10 +184,11 @@ Contestant SdlStretch() {
             auto sprite = Surface(Data().sprite, kSourceSize, kSourceSize);
             auto target = Surface(Data().target, kTargetWidth, kTargetHeight);
             SDL_SetSurfaceBlendMode(sprite.get(), SDL_BLENDMODE_BLEND);
-            return Operation([sprite, target](std::int64_t i) {
-              SDL_Rect dest{PositionX(i), PositionY(i), kStretchSize, kStretchSize};
-              SDL_BlitScaled(sprite.get(), nullptr, target.get(), &dest);
-            });
+            return Setup{Operation([sprite, target](std::int64_t i) {
+                           SDL_Rect dest{PositionX(i), PositionY(i), kStretchSize, kStretchSize};
+                           SDL_BlitScaled(sprite.get(), nullptr, target.get(), &dest);
+                         }),
+                         ReadSurface(target)};
           }};
 }
 
@@ -175,16 +212,23 @@ Contestant PixmanStretch() {
                 pixman_image_create_bits(PIXMAN_a8r8g8b8, kTargetWidth, kTargetHeight, targetPixels->data(),
                                          kTargetWidth * 4),
                 pixman_image_unref);
+            // On our sample grid: the first and last target pixels take the first and last source
+            // pixels, pixman's pixel centres placed to match.
+            const double k = double(kSourceSize - 1) / (kStretchSize - 1);
             pixman_transform_t scale;
-            pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(kSourceSize) / kStretchSize),
-                                        pixman_double_to_fixed(double(kSourceSize) / kStretchSize));
+            pixman_transform_init_scale(&scale, pixman_double_to_fixed(k), pixman_double_to_fixed(k));
+            pixman_transform_translate(&scale, nullptr, pixman_double_to_fixed(0.5 - 0.5 * k),
+                                       pixman_double_to_fixed(0.5 - 0.5 * k));
             pixman_image_set_transform(sprite.get(), &scale);
             pixman_image_set_filter(sprite.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
             pixman_image_set_repeat(sprite.get(), PIXMAN_REPEAT_PAD);
-            return Operation([sprite, target, premultiplied, targetPixels](std::int64_t i) {
-              pixman_image_composite32(PIXMAN_OP_OVER, sprite.get(), nullptr, target.get(), 0, 0, 0, 0,
-                                       PositionX(i), PositionY(i), kStretchSize, kStretchSize);
-            });
+            // The target is opaque: its premultiplied pixels are its plain ones.
+            return Setup{Operation([sprite, target, premultiplied, targetPixels](std::int64_t i) {
+                           pixman_image_composite32(PIXMAN_OP_OVER, sprite.get(), nullptr, target.get(), 0, 0,
+                                                    0, 0, PositionX(i), PositionY(i), kStretchSize,
+                                                    kStretchSize);
+                         }),
+                         [targetPixels] { return *targetPixels; }};
           }};
 }
 #endif
@@ -206,9 +250,40 @@ double Slice(const Operation& op, std::int64_t& i, double seconds) {
   return static_cast<double>(n) / elapsed;
 }
 
-void RunPair(const Contestant& ours, const Contestant& peer, double seconds) {
-  const Operation a = ours.make();
-  const Operation b = peer.make();
+// The two pictures after one operation each on fresh targets: the share of pixels whose channels
+// all lie within two levels of the other's, and the largest difference of a channel.
+void ComparePictures(const Contestant& ours, const Contestant& peer) {
+  const Setup a = ours.make();
+  const Setup b = peer.make();
+  a.op(0);
+  b.op(0);
+  const std::vector<std::uint32_t> pa = a.read();
+  const std::vector<std::uint32_t> pb = b.read();
+  if (pa.size() != pb.size() || pa.empty()) {
+    std::printf("  picture check: the pictures cannot be compared: FAILS\n");
+    return;
+  }
+  std::size_t close = 0;
+  int largest = 0;
+  for (std::size_t i = 0; i < pa.size(); ++i) {
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      worst = std::max(
+          worst, std::abs(static_cast<int>(pa[i] >> shift & 255) - static_cast<int>(pb[i] >> shift & 255)));
+    }
+    close += worst <= 2 ? 1 : 0;
+    largest = std::max(largest, worst);
+  }
+  const double share = 100.0 * static_cast<double>(close) / static_cast<double>(pa.size());
+  // A wrong blend, alpha or sample position moves whole areas by far more than two levels.
+  std::printf(
+      "  picture check: %.3f%% of pixels within two levels of the peer's, largest difference %d: %s\n", share,
+      largest, share >= 99.0 ? "passes" : "FAILS");
+}
+
+double RunPair(const Contestant& ours, const Contestant& peer, double seconds) {
+  const Operation a = ours.make().op;
+  const Operation b = peer.make().op;
   constexpr double kSlice = 0.05;
   std::int64_t ia = 0, ib = 0;
   std::vector<double> ratios;
@@ -222,8 +297,10 @@ void RunPair(const Contestant& ours, const Contestant& peer, double seconds) {
   }
   std::sort(ratios.begin(), ratios.end());
   const double n = static_cast<double>(ratios.size());
+  const double ratio = ratios[ratios.size() / 2];
   std::printf("  %-24s %9.0f/s   %-24s %9.0f/s   ratio %.2f\n", ours.name.c_str(), rateA / n,
-              peer.name.c_str(), rateB / n, ratios[ratios.size() / 2]);
+              peer.name.c_str(), rateB / n, ratio);
+  return ratio;
 }
 
 } // namespace
@@ -238,12 +315,19 @@ int main(int argc, char** argv) {
   std::printf("A %dx%d picture onto a %dx%d target (stretches to %dx%d); ratio = our speed / the peer's:\n",
               kSourceSize, kSourceSize, kTargetWidth, kTargetHeight, kStretchSize, kStretchSize);
   RunPair(OursBlit(0), SdlBlit(SDL_BLENDMODE_BLEND), seconds);
+  ComparePictures(OursBlit(0), SdlBlit(SDL_BLENDMODE_BLEND));
   RunPair(OursBlit(1), SdlBlit(SDL_BLENDMODE_ADD), seconds);
+  ComparePictures(OursBlit(1), SdlBlit(SDL_BLENDMODE_ADD));
   RunPair(OursStretch(true), SdlStretch(), seconds);
+  ComparePictures(OursStretch(true), SdlStretch());
 #if defined(KIVO_HAVE_PIXMAN)
   RunPair(OursStretch(false), PixmanStretch(), seconds);
+  ComparePictures(OursStretch(false), PixmanStretch());
 #else
   std::printf("  pixman missing: the filtered stretch has no peer\n");
 #endif
+  // The nearest stretch does less than the filtered one: it must be the faster.
+  const double nearest = RunPair(OursStretch(true), OursStretch(false), seconds);
+  std::printf("  the nearest stretch is %s than the filtered one\n", nearest > 1 ? "faster" : "NOT FASTER");
   return 0;
 }

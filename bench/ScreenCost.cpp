@@ -1,12 +1,16 @@
-// What a running screen costs: the engine's test screen and the game's main menu run for a few
-// seconds on the sdl host, in a window and in full screen, each in a fresh process of its own with
-// fresh per-user folders (a first start; the game's player is added as its name dialog would).
-// Reported per second of wall time: the process's CPU time in percent of one core, by thread
+// What a running screen costs: the engine's test screen and the game's screens (the loading screen
+// waiting for its click, the main menu, the map, a story scene, a level of each family and a dialog
+// over a level) run for a few seconds on the sdl host, in a window and in full screen, each in a fresh
+// process of its own with fresh per-user folders (a first start; the game's player is added as its name
+// dialog would). Reported per second of wall time: the process's CPU time in percent of one core, by thread
 // group (the main thread; our own worker threads; the graphics stack's threads; SDL's audio
 // thread), and the presents, draws and updates. Without a display it starts its own Xvfb.
 //   bench_ScreenCost [--seconds=N] [benchmark options]
 #include "framework/WidgetManager.h"
+#include "game/CBaseDialog.h"
 #include "game/CFade.h"
+#include "game/CGame.h"
+#include "game/DialogIds.h"
 #include "game/GameApp.h"
 #include "game/GameGlobals.h"
 #include "program/testscreen/TestApp.h"
@@ -189,23 +193,91 @@ public:
   SampledTestApp(bool fullScreen, std::string out) : Sampled(std::move(out)) { windowed = !fullScreen; }
 };
 
-// The game from its start on the demo data: the splash passes by itself, a click once loading
-// has ended leads to the main menu, which is measured once its fade-in is over.
+// The screens of the game the benchmark measures, and how each is reached from the main menu:
+// the place of the current player's journey that it opens, and whether the level's notebook,
+// which opens by itself as a level starts, is closed.
+struct GameScreen {
+  const char* name;
+  int screen; // the screen shown; the main menu's for the loading screen and the menu itself
+  int stage, location, levelsDone;
+  bool closeNotebook;
+};
+
+const GameScreen kGameScreens[] = {
+    {"loading", Kivo::kScreenLoading, 0, 0, 0, false},
+    {"menu", Kivo::kScreenMainMenu, 0, 0, 0, false},
+    {"map", Kivo::kScreenMap, 0, 1, 1, false},
+    // The forest's first level has a story scene; its second is a find game without a tutorial.
+    {"story", Kivo::kScreenStory, 0, 0, 0, false},
+    {"find", Kivo::kScreenLevel, 0, 0, 1, true},
+    {"picture", Kivo::kScreenLevel, 0, 1, 0, true},
+    {"nodes", Kivo::kScreenLevel, 1, 0, 0, true},
+    {"dialog", Kivo::kScreenLevel, 0, 0, 1, false},
+};
+
+const GameScreen* FindGameScreen(const std::string& name) {
+  for (const GameScreen& screen : kGameScreens) {
+    if (name == screen.name) {
+      return &screen;
+    }
+  }
+  return nullptr;
+}
+
+// The game from its start on the demo data: the splash passes by itself; the loading screen is
+// measured once it waits for its click; a click leads to the main menu, and from there the screen
+// to measure is opened. A screen is measured once its fade-in is over.
 class SampledGame : public Sampled<Kivo::GameApp> {
 public:
-  SampledGame(bool fullScreen, std::string out) : Sampled(std::move(out)), mFullScreen(fullScreen) {
+  SampledGame(const GameScreen& screen, bool fullScreen, std::string out)
+      : Sampled(std::move(out)), mScreen(screen), mFullScreen(fullScreen) {
     changeDirectory = KIVO_GAME_DIR;
     commandLineRead = true;
   }
 
 protected:
   bool Ready() override {
-    if (ScreenAt(Kivo::kScreenMainMenu) != nullptr) {
-      return fader->state == Kivo::Idle;
+    if (fader->state != Kivo::Idle) {
+      return false;
     }
-    if (ScreenAt(Kivo::kScreenLoading) != nullptr && gLoadingState == 2 && fader->state == Kivo::Idle &&
-        !mClicked) {
-      mClicked = true;
+    if (ScreenAt(Kivo::kScreenLoading) != nullptr && gLoadingState == 2) {
+      return AtLoadingScreen();
+    }
+    if (ScreenAt(Kivo::kScreenMainMenu) != nullptr && mScreen.screen != Kivo::kScreenMainMenu) {
+      if (!mOpened) {
+        mOpened = true;
+        gCurrentProfile->stage = mScreen.stage;
+        gCurrentProfile->location = mScreen.location;
+        gCurrentProfile->levelsDone = mScreen.levelsDone;
+        FadeToScreen(mScreen.screen, Kivo::kScreenMainMenu, 0);
+      }
+      return false;
+    }
+    if (ScreenAt(mScreen.screen) == nullptr) {
+      return false;
+    }
+    if (mScreen.screen != Kivo::kScreenLevel) {
+      return true;
+    }
+    auto* level = dynamic_cast<Kivo::CGame*>(ScreenAt(Kivo::kScreenLevel));
+    if (level == nullptr) {
+      return false;
+    }
+    if (!mScreen.closeNotebook) {
+      return GetDialog(Kivo::kDialogNote) != nullptr;
+    }
+    if (auto* dialog = dynamic_cast<Kivo::CBaseDialog*>(widgetManager->mBaseModalWidget)) {
+      dialog->OnDialogResult("btnOk");
+      return false;
+    }
+    return level->playState == Kivo::CGame::kPlaying;
+  }
+
+private:
+  // The loading screen waits for its click: measured there, or clicked on to the main menu.
+  bool AtLoadingScreen() {
+    if (!mPrepared) {
+      mPrepared = true;
       // A player, as the name dialog of a first start would add, so that the menu asks for none;
       // and the screen mode of the run, as Alt+Enter switches it.
       if (gProfiles.empty()) {
@@ -214,6 +286,12 @@ protected:
       if (windowed == mFullScreen) {
         SetWindowed(!mFullScreen);
       }
+    }
+    if (mScreen.screen == Kivo::kScreenLoading) {
+      return true;
+    }
+    if (!mClicked) {
+      mClicked = true;
       // Near the bottom-left corner of the picture, away from the menu's buttons, in the window's
       // pixels (full screen scales and letterboxes the picture).
       const Kivo::Rect& shown = widgetManager->mWindowRect;
@@ -227,9 +305,11 @@ protected:
     return false;
   }
 
-private:
+  const GameScreen& mScreen;
   bool mFullScreen;
+  bool mPrepared = false;
   bool mClicked = false;
+  bool mOpened = false;
 };
 
 int RunMeasured(const std::string& screen, bool fullScreen, const std::string& out) {
@@ -241,9 +321,9 @@ int RunMeasured(const std::string& screen, bool fullScreen, const std::string& o
     app->StartApp();
     return 0;
   }
-  if (screen == "menu") {
+  if (const GameScreen* game = FindGameScreen(screen)) {
     gArrowCursor = LoadCursorA(nullptr, IDC_ARROW);
-    auto app = std::make_unique<SampledGame>(fullScreen, out);
+    auto app = std::make_unique<SampledGame>(*game, fullScreen, out);
     app->InitApp();
     app->StartApp();
     return app->startFailed ? 1 : 0;
@@ -393,22 +473,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   gSelf = std::filesystem::canonical("/proc/self/exe").string();
-  benchmark::RegisterBenchmark("TestScreen/Window800x600", ScreenCost, std::string("test"), false)
-      ->Iterations(1)
-      ->UseManualTime()
-      ->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("TestScreen/FullScreen", ScreenCost, std::string("test"), true)
-      ->Iterations(1)
-      ->UseManualTime()
-      ->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("MainMenu/Window800x600", ScreenCost, std::string("menu"), false)
-      ->Iterations(1)
-      ->UseManualTime()
-      ->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark("MainMenu/FullScreen", ScreenCost, std::string("menu"), true)
-      ->Iterations(1)
-      ->UseManualTime()
-      ->Unit(benchmark::kSecond);
+  struct Named {
+    const char* label;
+    const char* screen;
+  };
+  const Named screens[] = {{"TestScreen", "test"},       {"Loading", "loading"},
+                           {"MainMenu", "menu"},         {"Map", "map"},
+                           {"Story", "story"},           {"FindLevel", "find"},
+                           {"PictureLevel", "picture"},  {"NodeLevel", "nodes"},
+                           {"DialogOverLevel", "dialog"}};
+  for (const Named& named : screens) {
+    for (bool fullScreen : {false, true}) {
+      const std::string label = std::string(named.label) + (fullScreen ? "/FullScreen" : "/Window800x600");
+      benchmark::RegisterBenchmark(label.c_str(), ScreenCost, std::string(named.screen), fullScreen)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kSecond);
+    }
+  }
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();

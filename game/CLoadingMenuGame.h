@@ -18,6 +18,10 @@ public:
 
   void Update() override;
   void OnMouseDownCode(int x, int y, int clickCode) override;
+
+protected:
+  // Nothing but its scene: at rest once the bar is full and the text says "click".
+  bool MayRest() const override { return true; }
 };
 
 } // namespace Kivo

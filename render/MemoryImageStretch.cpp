@@ -5,6 +5,7 @@
 #include "render/FloatToInt.h"
 #include "render/MemoryImage.h"
 #include "render/MemoryImagePixels.h"
+#include "render/NearestStretchRows.h"
 #include "render/PolygonFill.h"
 
 #include <algorithm>
@@ -106,17 +107,20 @@ void MemoryImage::StretchFast(MemoryImage* src, const Rect& clipped, const Doubl
     columns[static_cast<std::size_t>(i)] = std::clamp(TruncateToInt(s.mX + i * wstep), 0, src->mWidth - 1);
   }
   const std::size_t sw = static_cast<std::size_t>(src->mWidth);
+  // A source row's picked pixels, made once for the destination rows that repeat it.
+  std::vector<std::uint32_t> picked(static_cast<std::size_t>(clipped.mWidth));
+  int pickedRow = -1;
   for (int j = 0; j < clipped.mHeight; ++j) {
     const int row = std::clamp(TruncateToInt(s.mY + j * hstep), 0, src->mHeight - 1);
-    const std::size_t srow = static_cast<std::size_t>(row) * sw;
-    std::uint32_t* out = TargetRow(bits, mWidth, clipped, j);
-    for (int i = 0; i < clipped.mWidth; ++i) {
-      const std::uint32_t p = in.At(srow + static_cast<std::size_t>(columns[static_cast<std::size_t>(i)]));
-      const std::uint32_t a = Alpha(p);
-      if (a != 0) {
-        out[i] = AlphaOver(p, a, out[i]);
+    if (row != pickedRow) {
+      pickedRow = row;
+      const std::size_t srow = static_cast<std::size_t>(row) * sw;
+      for (std::size_t i = 0; i < picked.size(); ++i) {
+        picked[i] = in.At(srow + static_cast<std::size_t>(columns[i]));
       }
     }
+    std::uint32_t* out = TargetRow(bits, mWidth, clipped, j);
+    NearestStretch::BlendRow(gStretchSimd, picked.data(), out, clipped.mWidth);
   }
   NoteBitsChanged();
 }

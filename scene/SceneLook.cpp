@@ -2,6 +2,7 @@
 
 #include "scene/sObj.h"
 #include "scene/sObjButton.h"
+#include "scene/sObjProgress.h"
 #include "scene/sObjSprite.h"
 #include "scene/sObjText.h"
 
@@ -69,6 +70,16 @@ std::optional<std::string> StillSceneLook(const Scene& scene) {
       Put(look, button->captionFont);
       Put(look, button->captionOffsetX);
       Put(look, button->captionOffsetY);
+    } else if (kind == typeid(sObjProgress)) {
+      // Still while its shown value has reached its target; the knob follows the value.
+      const auto* bar = static_cast<const sObjProgress*>(object);
+      if (bar->value != bar->target || bar->dragging) {
+        return std::nullopt;
+      }
+      Put(look, bar->value);
+      Put(look, bar->barImage);
+      Put(look, bar->backImage);
+      Put(look, bar->slider.image);
     } else {
       return std::nullopt;
     }

@@ -40,7 +40,11 @@ public:
       mBusy = 0;
       ++mGeneration;
     }
-    mWake.notify_all();
+    // Only as many helpers as there are seats: waking the whole pool for every flush costs every
+    // sleeping thread a trip through the lock.
+    for (int i = 0; i < helpers; ++i) {
+      mWake.notify_one();
+    }
     Take(task);
     std::unique_lock lock(mMutex);
     mSeats = 0; // helpers that wake late stay out of a finished run

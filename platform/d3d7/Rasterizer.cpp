@@ -697,13 +697,20 @@ void GenericSpan(std::uint8_t* dst, int count, const SpanSetup& S, int x, int y)
 
 using SpanTable = Rasterizer::SpanFn[kTexModes][kDiffModes][kBlendModes];
 
+// The routines of one instruction set; `oneToOne` holds those for triangles that place texels
+// one to one on pixels (the same pixels, fewer steps).
 template <template <int, int, int> class Pick> struct SpanTableHolder {
   SpanTable table{};
+  SpanTable oneToOne{};
+  template <int kTex, int kDiff, int kBlend> void Fill() {
+    table[kTex][kDiff][kBlend] = Pick<kTex, kDiff, kBlend>::fn;
+    oneToOne[kTex][kDiff][kBlend] = Pick<kTex, kDiff, kBlend>::oneToOne;
+  }
   template <int kTex, int kDiff> void FillBlends() {
-    table[kTex][kDiff][kBlendReplace] = Pick<kTex, kDiff, kBlendReplace>::fn;
-    table[kTex][kDiff][kBlendAlpha] = Pick<kTex, kDiff, kBlendAlpha>::fn;
-    table[kTex][kDiff][kBlendAdd] = Pick<kTex, kDiff, kBlendAdd>::fn;
-    table[kTex][kDiff][kBlendOneOne] = Pick<kTex, kDiff, kBlendOneOne>::fn;
+    Fill<kTex, kDiff, kBlendReplace>();
+    Fill<kTex, kDiff, kBlendAlpha>();
+    Fill<kTex, kDiff, kBlendAdd>();
+    Fill<kTex, kDiff, kBlendOneOne>();
   }
   template <int kTex> void FillDiffuse() {
     FillBlends<kTex, kDiffWhite>();
@@ -722,11 +729,13 @@ template <template <int, int, int> class Pick> struct SpanTableHolder {
 
 template <int kTex, int kDiff, int kBlend> struct PickPlain {
   static constexpr Rasterizer::SpanFn fn = &FastSpanPlain<kTex, kDiff, kBlend>;
+  static constexpr Rasterizer::SpanFn oneToOne = fn;
 };
 
 #if defined(__SSE2__)
 template <int kTex, int kDiff, int kBlend> struct PickSse2 {
   static constexpr Rasterizer::SpanFn fn = &FastSpanSse2<kTex, kDiff, kBlend>;
+  static constexpr Rasterizer::SpanFn oneToOne = fn;
 };
 #else
 template <int kTex, int kDiff, int kBlend> using PickSse2 = PickPlain<kTex, kDiff, kBlend>;
@@ -739,19 +748,46 @@ template <int kTex, int kDiff, int kBlend> using PickSse2 = PickPlain<kTex, kDif
 template <int kTex, int kDiff, int kBlend> using PickAvx2 = PickSse2<kTex, kDiff, kBlend>;
 #endif
 
-const SpanTable& FastSpans(SimdLevel level) {
+const SpanTable& FastSpans(SimdLevel level, bool oneToOne) {
   static const SpanTableHolder<PickPlain> plain;
   static const SpanTableHolder<PickSse2> sse2;
   static const SpanTableHolder<PickAvx2> avx2;
   switch (level) {
   case SimdLevel::Plain:
-    return plain.table;
+    return oneToOne ? plain.oneToOne : plain.table;
   case SimdLevel::Sse2:
-    return sse2.table;
+    return oneToOne ? sse2.oneToOne : sse2.table;
   case SimdLevel::Avx2:
     break;
   }
-  return avx2.table;
+  return oneToOne ? avx2.oneToOne : avx2.table;
+}
+
+// Whether an affine triangle samples, at every pixel of the box it covers (columns left..right,
+// rows top..bottom), the texel one fixed step from the pixel with all filter weight on it: a quad
+// neither turned nor scaled at a whole-pixel offset, also when its slopes are a rounding off.
+bool PlacesTexelsOneToOne(const SpanSetup& S, int left, int right, int top, int bottom) {
+  if (S.perspective || !S.tex[0].present) {
+    return false;
+  }
+  constexpr std::int64_t kTexel = static_cast<std::int64_t>(kTexScale);
+  // What a coordinate holds beyond the pixel's own step; its extremes lie at the box's corners.
+  // One texel step over the whole box, and with filtering no weight beyond the texel itself.
+  const std::int64_t span = S.tex[0].linear ? 256 : kTexel;
+  auto holds = [&](const FixedPlane& f, std::int64_t stepX, std::int64_t stepY) {
+    const std::int64_t dx[2] = {left - S.ox, right - S.ox};
+    const std::int64_t dy[2] = {top - S.oy, bottom - S.oy};
+    std::int64_t lo = 0;
+    std::int64_t hi = 0;
+    for (int i = 0; i < 4; ++i) {
+      const std::int64_t e = f.c + (f.a - stepX) * dx[i & 1] + (f.b - stepY) * dy[i >> 1];
+      lo = i == 0 ? e : std::min(lo, e);
+      hi = i == 0 ? e : std::max(hi, e);
+    }
+    const std::int64_t base = FloorDiv(lo, kTexel) * kTexel;
+    return hi - base < span;
+  };
+  return holds(S.fs[0], kTexel, 0) && holds(S.ft[0], 0, kTexel);
 }
 
 bool IsPow2(int n) {
@@ -1020,6 +1056,14 @@ SimdLevel DetectSimdLevel() {
 #else
   return SimdLevel::Plain;
 #endif
+}
+
+namespace {
+std::atomic<SimdLevel> gSimdLimit{SimdLevel::Avx2};
+} // namespace
+
+void LimitSimdLevel(SimdLevel level) {
+  gSimdLimit = level;
 }
 
 struct Rasterizer::Recording {
@@ -1414,7 +1458,14 @@ void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b,
     if (tex == kTexNone && diff != kDiffGouraud) {
       diff = kDiffFlat;
     }
-    span = FastSpans(mSimd)[tex][diff][mFastBlendMode];
+    // The columns the triangle may touch, a pixel wider on each side.
+    const int left =
+        std::max(clipLeft, static_cast<int>(FloorDiv(std::min({p[0].X, p[1].X, p[2].X}), kSubPixel)) - 1);
+    const int right =
+        std::min(clipRight - 1, static_cast<int>(CeilDiv(std::max({p[0].X, p[1].X, p[2].X}), kSubPixel)) + 1);
+    const bool oneToOne = tex != kTexNone && PlacesTexelsOneToOne(S, left, right, first, last - 1);
+    span = FastSpans(std::min(mSimd, gSimdLimit.load(std::memory_order_relaxed)),
+                     oneToOne)[tex][diff][mFastBlendMode];
   }
 
   job.span = span;

@@ -80,6 +80,10 @@ enum class SimdLevel : std::uint8_t { Plain, Sse2, Avx2 };
 // The best level this processor runs.
 SimdLevel DetectSimdLevel();
 
+// The highest level every rasterizer of the process draws with from its next triangle on (tests
+// compare whole frames of the plain routines against the best); the best one by default.
+void LimitSimdLevel(SimdLevel level);
+
 // Threads that render deferred drawing: 0 means the default, the number in KIVO_RASTER_THREADS or
 // else up to one per core, as many as a flush has drawing for (about 256K pixels a thread); a
 // number asked for is used for every flush; 1 renders every draw at once on the caller's thread.

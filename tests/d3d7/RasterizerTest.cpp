@@ -390,6 +390,68 @@ TEST(Rasterizer, SpecialisedRoutinesMatchTheGeneralOne) {
   }
 }
 
+// Quads placed texel for texel (whole-pixel offsets, no turn, no scale) take their own routines:
+// reaching over the texture's edges, clamped and wrapped, under every blend and colour, they give
+// the general routine's pixels on every instruction set.
+TEST(Rasterizer, TexelForTexelQuadsMatchTheGeneralRoutine) {
+  Texture tex(32, 16);
+  FillRandom(tex, 9);
+  for (auto& texel : tex.texels) {
+    const std::uint32_t alpha = texel >> 24;
+    // Runs of clear and opaque texels as pictures have them, between partial ones.
+    texel = (texel & 0x00FFFFFF) | (alpha < 64 ? 0u : alpha > 160 ? 0xFF000000u : texel & 0xFF000000u);
+  }
+  struct Place {
+    float x, y; // the quad's top-left pixel
+    int u, v;   // the texel there
+    int w, h;   // its size in pixels
+  };
+  const Place places[] = {{3, 2, 0, 0, 32, 16},    {10, 20, 5, 3, 19, 9},   {-6, 30, 0, 0, 45, 20},
+                          {40, 1, -4, -2, 20, 12}, {1, 40, 28, 10, 13, 11}, {50, 50, 0, 0, 3, 2}};
+  for (int round = 0; round < 32; ++round) {
+    RasterState s = BaseState(64, 64);
+    s.stage[0].texture = &tex.raster;
+    s.stage[0].addressU = s.stage[0].addressV = (round & 1) ? Address::Wrap : Address::Clamp;
+    s.stage[0].magFilter = s.stage[0].minFilter = (round & 2) ? Filter::Linear : Filter::Point;
+    const int blend = (round >> 2) % 4;
+    s.blendEnable = blend != 0;
+    s.srcBlend = blend == 3 ? BlendFactor::One : BlendFactor::SrcAlpha;
+    s.destBlend = blend == 1 ? BlendFactor::InvSrcAlpha : BlendFactor::One;
+    const std::uint32_t colors[] = {0xFFFFFFFF, 0x80FFFFFF, 0xC0FF8040};
+    const std::uint32_t color = colors[(round >> 4) % 2 + (round % 3 == 0 ? 1 : 0)];
+    auto draw = [&](Rasterizer& r) {
+      r.SetState(s);
+      for (const Place& p : places) {
+        Quad(r, p.x - 0.5f, p.y - 0.5f, p.x + p.w - 0.5f, p.y + p.h - 0.5f, p.u / 32.0f, p.v / 16.0f,
+             (p.u + p.w) / 32.0f, (p.v + p.h) / 16.0f, color);
+      }
+      // One picture as three strips split at fractions of a pixel, as a grid of a picture's parts
+      // places them: slopes a rounding off, still texel for texel.
+      for (int k = 0; k < 3; ++k) {
+        const float a = 30 + 32.0f * k / 3, b = 30 + 32.0f * (k + 1) / 3;
+        Quad(r, a - 0.5f, 36 - 0.5f, b - 0.5f, 36 + 16 - 0.5f, (a - 30) / 32.0f, 0, (b - 30) / 32.0f, 1,
+             color);
+      }
+    };
+    Canvas general(64, 64, 0xFF204060);
+    Rasterizer rg;
+    rg.SetTarget(general.Target());
+    rg.SetForceGeneric(true);
+    draw(rg);
+    for (SimdLevel level : {SimdLevel::Plain, SimdLevel::Sse2, SimdLevel::Avx2}) {
+      if (level > DetectSimdLevel()) {
+        continue;
+      }
+      Canvas fast(64, 64, 0xFF204060);
+      Rasterizer rf;
+      rf.SetSimdLevel(level);
+      rf.SetTarget(fast.Target());
+      draw(rf);
+      ASSERT_EQ(fast.pixels, general.pixels) << "round " << round << ", level " << static_cast<int>(level);
+    }
+  }
+}
+
 TEST(Rasterizer, SixteenBitTargetsAndCulling) {
   std::vector<std::uint16_t> pixels(16, 0);
   RasterTarget target{reinterpret_cast<std::uint8_t*>(pixels.data()), 4, 4, 8, TargetFormat::R5G6B5};

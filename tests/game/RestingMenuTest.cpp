@@ -9,6 +9,7 @@
 #include "render/DDInterface.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sObjButton.h"
+#include "scene/sObjProgress.h"
 #include "scene/sObjText.h"
 
 namespace {
@@ -89,6 +90,36 @@ TEST_F(RestingMenu, AStillMenuIsNotDrawnAgainButEveryChangeShows) {
   ExpectShownIsWhole("the hovered button");
   Step(2);
   EXPECT_FALSE(menu->mDirty) << "the mouse rests on the button: no redraw";
+}
+
+// The loading screen rests too once its bar is full and it waits for its click; until then the
+// bar's easing draws on every second update.
+TEST_F(RestingMenu, TheLoadingScreenWaitingForItsClickIsNotDrawnAgain) {
+  Start();
+  app->FadeToScreen(Kivo::kScreenLoading, Kivo::kScreenSplash, 0);
+  StepUntilIdle();
+  Kivo::CBaseMenu* loading = app->ScreenAt(Kivo::kScreenLoading);
+  ASSERT_NE(loading, nullptr);
+  StepUntilLoaded();
+  ASSERT_EQ(gLoadingState, 2);
+  // The bar eases to full, then keeps still.
+  bool drawing = true;
+  for (int i = 0; i < 200 && drawing; ++i) {
+    Step(2);
+    drawing = loading->mDirty;
+    Shown();
+  }
+  Step(2);
+  EXPECT_FALSE(loading->mDirty) << "nothing changed: no redraw";
+  ExpectShownIsWhole("the waiting loading screen");
+  auto* bar = dynamic_cast<sObjProgress*>(FindObject(loading->scene, "loadingBar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->value, bar->target);
+  // A bar that moves again is drawn again.
+  bar->SetTarget(0.5f);
+  Step(2);
+  EXPECT_TRUE(loading->mDirty);
+  ExpectShownIsWhole("the bar on its way");
 }
 
 } // namespace
