@@ -6,9 +6,9 @@ target_compile_definitions(test_content PRIVATE KIVO_GAME_DIR="${KIVO_GAME_DIR}"
 
 # The data check over the built game, as a program, in folders of its own.
 set(content_check_home ${CMAKE_BINARY_DIR}/test-tmp/datacheck)
-# The demo data's known findings are listed until the data is mended; nothing else may be found.
+# The demo data must have no finding.
 add_test(NAME content_datacheck
-  COMMAND datacheck --known ${CMAKE_CURRENT_SOURCE_DIR}/content/datacheck-known.txt ${KIVO_GAME_DIR})
+  COMMAND datacheck ${KIVO_GAME_DIR})
 set_tests_properties(content_datacheck PROPERTIES
   ENVIRONMENT "KIVO_HOST=headless;HOME=${content_check_home};XDG_DATA_HOME=${content_check_home}/data;XDG_CONFIG_HOME=${content_check_home}/config"
   FIXTURES_REQUIRED kivo_test_folders

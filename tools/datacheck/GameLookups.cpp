@@ -37,7 +37,7 @@ struct Wanted {
 };
 
 // The objects and pictures each kind looks up by a fixed name (the ones its rules let a level do
-// without are left out: the lamps' bar and sprites, "effOnPlace", the HUD position, the camera).
+// without are left out: the lamps' bar and sprites, "effOnPlace", the second copy's place "part_game_draw", the HUD position, the camera).
 struct KindLookups {
   const char* kind;
   std::vector<Wanted> objects;
@@ -62,7 +62,7 @@ const std::vector<KindLookups>& Lookups() {
         {"find_list_mask", {find, collected, trail}, {}},
         {"find_list_text", {find, collected, trail}, {}},
         {"find_list_object", {find, collected, trail}, {}},
-        {"find_diff", {find, collected, trail, {"part_game_draw", kAnyKind}}, {"custom_pointer"}},
+        {"find_diff", {find, collected, trail}, {"custom_pointer"}},
         {"find_ident", {find, collected, trail}, {}},
         {"fusewright", {{"effKillEl", kEffectKind}, {"effLampOn", kEffectKind}}, {}},
         {"jumper", {{"effElElapsed", kEffectKind}, trail}, jumper},
