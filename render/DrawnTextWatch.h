@@ -16,6 +16,8 @@ struct DrawnText {
   Rect box;
   // Its widest line as measured by the font.
   int width = 0;
+  // From the box's top to the last line's descent; 0 for a string drawn at a point.
+  int height = 0;
   // A word longer than the box's width was cut across lines.
   bool brokenWord = false;
 };

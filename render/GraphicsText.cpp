@@ -38,7 +38,7 @@ void Graphics::DrawString(const std::string& text, int x, int y) {
   if (font != nullptr) {
     font->DrawString(this, x, y, text, color, clipRect);
     if (gMeasuring == 0 && DrawnTextWatched()) {
-      ReportDrawnText({text, Rect(), font->StringWidth(text), false});
+      ReportDrawnText({text, Rect(), font->StringWidth(text), 0, false});
     }
   }
 }
@@ -244,10 +244,11 @@ int Graphics::WriteWrappedText(const Rect& rect, const std::string& text, int li
   if (widestLine != nullptr) {
     *widestLine = widest;
   }
+  const int height = curY - lineSpacing + font->GetDescent();
   if (gMeasuring == 0 && DrawnTextWatched()) {
-    ReportDrawnText({text, rect, drawnWidest, brokenWord});
+    ReportDrawnText({text, rect, drawnWidest, height, brokenWord});
   }
-  return curY - lineSpacing + font->GetDescent();
+  return height;
 }
 
 int Graphics::MeasureWrappedText(int width, const std::string& text, int lineSpacing) {

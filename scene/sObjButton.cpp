@@ -164,7 +164,7 @@ void sObjButton::Draw(Kivo::Graphics* g) {
     const sVector2& lu = quad.corners[0];
     const Kivo::Rect box(TruncateToInt(lu.x), TruncateToInt(lu.y), TruncateToInt(quad.corners[1].x - lu.x),
                          TruncateToInt(quad.corners[3].y - lu.y));
-    Kivo::ReportDrawnText({caption, box, captionFont->StringWidth(caption), false});
+    Kivo::ReportDrawnText({caption, box, captionFont->StringWidth(caption), 0, false});
   }
 }
 

@@ -32,6 +32,8 @@
 #include "scene/PlayerProfiles.h"
 #include "scene/sObj.h"
 #include "scene/sObjButton.h"
+#include "scene/sObjSlideBar.h"
+#include "scene/sObjText.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,7 @@ const std::vector<std::string> kKnownFindings = {
     R"(format string drawn: "%d:%02")",
     R"(format string drawn: "%d:%02d")",
     R"(a word cut across lines of its 100 pixel box: "%d:%02d")",
+    R"(text taller than its box (48 in 26): "%d:%02d")",
     R"(format string drawn: "%d")",
 };
 
@@ -72,6 +75,48 @@ std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
+
+struct Box {
+  float left, top, right, bottom;
+};
+
+Box BoxOf(const sQuad& q) {
+  Box b{q.corners[0].x, q.corners[0].y, q.corners[0].x, q.corners[0].y};
+  for (const sVector2& c : q.corners) {
+    b.left = std::min(b.left, c.x);
+    b.top = std::min(b.top, c.y);
+    b.right = std::max(b.right, c.x);
+    b.bottom = std::max(b.bottom, c.y);
+  }
+  return b;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Inside(const Box& inner, const Box& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+std::vector<const sObj*> VisibleButtons(const std::vector<sObj*>& scene) {
+  std::vector<const sObj*> buttons;
+  for (const sObj* object : scene) {
+    if (object->visible && dynamic_cast<const sObjButton*>(object) != nullptr) {
+      buttons.push_back(object);
+    }
+  }
+  return buttons;
+}
+
+// The wooden frame of the dialogs' panel picture is this wide; the buttons belong on the parchment.
+constexpr float kPanelFrame = 22.0f;
+
+const int kDialogIds[] = {Kivo::kDialogExit,     Kivo::kDialogPlayer,   Kivo::kDialogOptions,
+                          Kivo::kDialogName,     Kivo::kDialogDelete,   Kivo::kDialogDublicate,
+                          Kivo::kDialogNote,     Kivo::kDialogGameMenu, Kivo::kDialogCredits,
+                          Kivo::kDialogGameExit, Kivo::kDialogContinue};
 
 class Tour {
 public:
@@ -87,23 +132,82 @@ public:
   std::set<std::string> played;
   bool reachedWin = false;
 
-  // Draws the screen as it stands, saves it and reads what it shows. Returns the texts drawn.
-  std::vector<Kivo::DrawnText> Shot(const std::string& name) {
+  // Draws the screen as it stands, saves it and reads what it shows, with what was drawn since the
+  // step before (a banner's text is drawn into its picture once, before it is seen).
+  void Shot(const std::string& name) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d-", static_cast<int>(steps.size()) + 1);
     const std::string step = number + name;
     steps.push_back(step);
-    std::vector<Kivo::DrawnText> texts;
-    Kivo::WatchDrawnText([&](const Kivo::DrawnText& drawn) { texts.push_back(drawn); });
     std::vector<std::uint32_t> pixels;
     int width = 0;
     int height = 0;
     DrawFrame(pixels, width, height);
-    Kivo::WatchDrawnText(nullptr);
     Save(step, pixels, width, height);
-    ReadTexts(step, texts);
+    for (const std::string& what : pending) {
+      Add(step, what);
+    }
+    pending.clear();
     ReadMessageBoxes(step);
-    return texts;
+    for (int id : kDialogIds) {
+      if (Kivo::CBaseDialog* dialog = Dialog(id); dialog != nullptr && !dialog->fader.IsActive()) {
+        ReadDialogLayout(step, *dialog);
+      }
+    }
+  }
+
+  // Its buttons on its panel's parchment, none over another.
+  void ReadDialogLayout(const std::string& step, const Kivo::CBaseDialog& dialog) {
+    const sObj* panel = FindObject(dialog.scene, "panel");
+    const std::vector<const sObj*> buttons = VisibleButtons(dialog.scene);
+    const std::string layout = dialog.scene.empty() ? "?" : dialog.scene.front()->name;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      const Box box = BoxOf(buttons[i]->quad);
+      if (panel != nullptr) {
+        Box parchment = BoxOf(panel->quad);
+        parchment = {parchment.left + kPanelFrame, parchment.top + kPanelFrame, parchment.right - kPanelFrame,
+                     parchment.bottom - kPanelFrame};
+        if (!Inside(box, parchment)) {
+          Add(step, layout + ": the button " + buttons[i]->name + " leaves the panel's parchment");
+        }
+      }
+      for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+        if (Overlap(box, BoxOf(buttons[j]->quad))) {
+          Add(step, layout + ": the buttons " + buttons[i]->name + " and " + buttons[j]->name + " overlap");
+        }
+      }
+    }
+  }
+
+  // A tile for each stage, each whole on the screen and under no button.
+  void ReadMapLayout(const std::string& step) {
+    Kivo::CBaseMenu* map = app.ScreenAt(Kivo::kScreenMap);
+    auto* bar = dynamic_cast<sObjSlideBar*>(FindObject(map->scene, "slider"));
+    if (bar == nullptr) {
+      Add(step, "the map has no stage tiles");
+      return;
+    }
+    if (bar->items.size() != gMapStages.size()) {
+      Add(step, "the map shows " + std::to_string(bar->items.size()) + " stage tiles for " +
+                    std::to_string(gMapStages.size()) + " stages");
+    }
+    const Box screen{0.0f, 0.0f, static_cast<float>(app.width), static_cast<float>(app.height)};
+    for (const sObjSprite& tile : bar->items) {
+      const Box box = BoxOf(tile.quad);
+      if (!Inside(box, screen)) {
+        Add(step, "the stage tile " + tile.name + " is cut at the screen's edge");
+      }
+      for (const sObj* button : VisibleButtons(map->scene)) {
+        if (Overlap(box, BoxOf(button->quad))) {
+          Add(step, "the button " + button->name + " covers the stage tile " + tile.name);
+        }
+      }
+    }
+  }
+
+  // Reads every text the game draws, from now on.
+  void Watch() {
+    Kivo::WatchDrawnText([this](const Kivo::DrawnText& drawn) { ReadText(drawn); });
   }
 
   void Add(const std::string& step, const std::string& what) {
@@ -166,25 +270,34 @@ private:
     EXPECT_TRUE(ImageLib::SavePngImage((folder / (step + ".png")).string(), *image)) << step;
   }
 
-  void ReadTexts(const std::string& step, const std::vector<Kivo::DrawnText>& texts) {
+  void ReadText(const Kivo::DrawnText& drawn) {
     // A conversion the formatting never replaced, whole ("%d", "%02d", "%s") or cut ("%02").
     static const std::regex conversion(R"(%[-+#0]*[0-9]*(\.[0-9]+)?(hh|h|ll|l|z)?[diouxXeEfFgGcsp]|%[0-9])");
-    for (const Kivo::DrawnText& drawn : texts) {
-      if (std::regex_search(drawn.text, conversion)) {
-        Add(step, "format string drawn: \"" + drawn.text + "\"");
+    auto note = [&](const std::string& what) {
+      if (std::find(pending.begin(), pending.end(), what) == pending.end()) {
+        pending.push_back(what);
       }
-      if (Lower(drawn.text).find("not found") != std::string::npos) {
-        Add(step, "\"not found\" drawn: \"" + drawn.text + "\"");
-      }
-      if (drawn.box.mWidth > 0 || drawn.box.mHeight > 0) {
-        if (drawn.brokenWord) {
-          Add(step, "a word cut across lines of its " + std::to_string(drawn.box.mWidth) + " pixel box: \"" +
-                        drawn.text + "\"");
-        } else if (drawn.width > drawn.box.mWidth + 1) {
-          Add(step, "text wider than its box (" + std::to_string(drawn.width) + " in " +
-                        std::to_string(drawn.box.mWidth) + "): \"" + drawn.text + "\"");
-        }
-      }
+    };
+    if (std::regex_search(drawn.text, conversion)) {
+      note("format string drawn: \"" + drawn.text + "\"");
+    }
+    if (Lower(drawn.text).find("not found") != std::string::npos) {
+      note("\"not found\" drawn: \"" + drawn.text + "\"");
+    }
+    if (drawn.box.mWidth <= 0 && drawn.box.mHeight <= 0) {
+      return;
+    }
+    if (drawn.brokenWord) {
+      note("a word cut across lines of its " + std::to_string(drawn.box.mWidth) + " pixel box: \"" +
+           drawn.text + "\"");
+    } else if (drawn.width > drawn.box.mWidth + 1) {
+      note("text wider than its box (" + std::to_string(drawn.width) + " in " +
+           std::to_string(drawn.box.mWidth) + "): \"" + drawn.text + "\"");
+    }
+    // A box of one line's height may hold its line's descent below it; more is another line.
+    if (drawn.box.mHeight > 0 && drawn.height > drawn.box.mHeight + 8) {
+      note("text taller than its box (" + std::to_string(drawn.height) + " in " +
+           std::to_string(drawn.box.mHeight) + "): \"" + drawn.text + "\"");
     }
   }
 
@@ -196,14 +309,9 @@ private:
     messageBoxesSeen = boxes.size();
   }
 
+  std::vector<std::string> pending;
   std::size_t messageBoxesSeen = Kivo::HeadlessHost::Active()->ShownMessageBoxes().size();
 };
-
-// True when any drawn text holds `part`.
-bool Shows(const std::vector<Kivo::DrawnText>& texts, const std::string& part) {
-  return std::any_of(texts.begin(), texts.end(),
-                     [&](const Kivo::DrawnText& t) { return t.text.find(part) != std::string::npos; });
-}
 
 // The splash pictures, the loading screen and the name box of a first start.
 void FirstStart(Tour& tour) {
@@ -257,7 +365,9 @@ void MainMenuDialogs(Tour& tour) {
   Kivo::CBaseDialog* question = tour.AwaitDialog(Kivo::kDialogDelete);
   ASSERT_NE(question, nullptr);
   const std::string step = "players-delete-question";
-  if (!Shows(tour.Shot(step), selected)) {
+  tour.Shot(step);
+  const auto* ask = dynamic_cast<const sObjText*>(FindObject(question->scene, "txtAsk"));
+  if (ask == nullptr || ask->text.find(selected) == std::string::npos) {
     tour.Add(tour.steps.back(), "the delete question does not name the player \"" + selected + "\"");
   }
   ASSERT_TRUE(tour.Press(question->scene, "btnNo", step));
@@ -431,6 +541,7 @@ void Journey(Tour& tour) {
     } else if (screen == Kivo::kScreenMap) {
       player.Step(60); // the arrow's flight
       tour.Shot("map-" + std::to_string(++maps));
+      tour.ReadMapLayout(tour.steps.back());
       ASSERT_TRUE(tour.Press(tour.app.ScreenAt(Kivo::kScreenMap)->scene, "btnGame", "map"));
     } else if (screen == Kivo::kScreenLevel) {
       auto* level = dynamic_cast<Kivo::CGame*>(tour.app.ScreenAt(Kivo::kScreenLevel));
@@ -469,6 +580,7 @@ TEST(GameTour, EveryScreenDialogAndLevelShowsWithoutAFaultAProgramCanSee) {
     // The screenshots in the game's own size.
     player.app.SetWindowed(true);
     Tour tour(player, folder);
+    tour.Watch();
     [&] {
       ASSERT_NO_FATAL_FAILURE(FirstStart(tour));
       ASSERT_NO_FATAL_FAILURE(MainMenuDialogs(tour));
