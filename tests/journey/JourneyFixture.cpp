@@ -12,7 +12,8 @@
 
 namespace {
 
-// Two clickable places; "card0" is what a tutorial may frame. The kind is the end-to-end test's.
+// Two clickable places; "card0" is what a tutorial may frame, and "item_key" stands where the
+// demo's own tutorial frames the key of its first level. The kind is the end-to-end test's.
 const char* const kTestLevel = R"(
 layout Level_1_1_1
 object Level_1_1_1 object
@@ -23,6 +24,9 @@ object Level_1_1_1 object
   end
   object card1 object
     quad 500 300 600 300 600 400 500 400
+  end
+  object item_key object
+    quad 352 392 442 392 442 432 352 432
   end
 end
 )";
