@@ -250,10 +250,6 @@ CMenuTutor::CMenuTutor(const std::string& layoutName) : CBaseMenu(layoutName) {
     return;
   }
   finished = false;
-  if (sObj* skip = FindObject(scene, "btnNextMenu")) {
-    skip->SetVisible(true);
-    skip->SetAlpha(255);
-  }
 }
 
 CMenuTutor::~CMenuTutor() {
@@ -274,6 +270,12 @@ void CMenuTutor::AttachToLevel(const Scene* level) {
 
 void CMenuTutor::Start() {
   current = this;
+  // Shown from the tutorial's first step only: before it (under the story scene, behind the
+  // notebook) it would offer to skip what has not begun.
+  if (sObj* skip = FindObject(scene, "btnNextMenu"); skip != nullptr && !finished) {
+    skip->SetVisible(true);
+    skip->SetAlpha(255);
+  }
   RunScript();
 }
 

@@ -4,8 +4,10 @@
 // with its notebook, its in-level menu and what that menu opens, solved by the kind players and
 // ended by its win text, up to the final win screen. Every step is saved as a numbered PNG in the
 // build folder's "tour" (KIVO_TOUR_DIR) and read for what a program can see is wrong: a text still
-// holding a printf conversion, a "not found" line or message box, a text wider than its box, a
-// picture that did not load drawn as its empty box, a level the in-level menu cannot be opened in.
+// holding a printf conversion, a "not found" line or message box, a text wider or taller than its
+// box, a picture a shown object names that is not there, dialog buttons off their panel or over
+// each other, a map whose stage tiles do not match its stages, a level whose in-level menu cannot
+// be opened, and a level of the demo that the journey never reached.
 #include "GameDemo.h"
 #include "GamePlay.h"
 #include "KindPlayers.h"
@@ -32,7 +34,9 @@
 #include "scene/PlayerProfiles.h"
 #include "scene/sObj.h"
 #include "scene/sObjButton.h"
+#include "scene/sObjCheck.h"
 #include "scene/sObjSlideBar.h"
+#include "scene/sObjSprite.h"
 #include "scene/sObjText.h"
 
 #include <gtest/gtest.h>
@@ -53,10 +57,10 @@ namespace fs = std::filesystem;
 constexpr int kEnter = 0x0D;
 constexpr int kEscape = 0x1B;
 
-// Findings of today's data that other work mends (the level panel's format strings, the pictures
-// the balance and fishing levels lack, the levels without a menu), each exactly as the tour
-// words it. Empty this list as those mends arrive: an entry that no
-// longer occurs fails the tour as well, so that the list cannot outlive its reason.
+// Findings of today's data that other work mends (the level panel's clock and item counter still
+// showing their format strings), each exactly as the tour words it. Empty this list as those mends
+// arrive: an entry that no longer occurs fails the tour as well, so that the list cannot outlive
+// its reason.
 const std::vector<std::string> kKnownFindings = {
     R"(format string drawn: "%d:%02")",
     R"(format string drawn: "%d:%02d")",
@@ -122,6 +126,10 @@ class Tour {
 public:
   Tour(GameDemo::Player& player, fs::path folder)
       : player(player), app(player.app), folder(std::move(folder)) {}
+  // The watch reads into this tour: it ends with it, however the tour ends.
+  ~Tour() { Kivo::WatchDrawnText(nullptr); }
+  Tour(const Tour&) = delete;
+  Tour& operator=(const Tour&) = delete;
 
   GameDemo::Player& player;
   Kivo::GameApp& app;
@@ -152,6 +160,36 @@ public:
     for (int id : kDialogIds) {
       if (Kivo::CBaseDialog* dialog = Dialog(id); dialog != nullptr && !dialog->fader.IsActive()) {
         ReadDialogLayout(step, *dialog);
+        ReadPictures(step, dialog->scene);
+      }
+    }
+    if (Kivo::CBaseMenu* screen = app.ScreenAt(GameDemo::ShownScreen(app))) {
+      ReadPictures(step, screen->scene);
+      if (auto* level = dynamic_cast<Kivo::CGame*>(screen)) {
+        ReadPictures(step, level->hud);
+      }
+    }
+  }
+
+  // A picture named by a shown object that is not there draws nothing where it should be.
+  void ReadPictures(const std::string& step, const std::vector<sObj*>& scene) {
+    for (const sObj* object : scene) {
+      const std::string key = GetProperty(object, "_keyImg");
+      if (!object->visible || key.empty()) {
+        continue;
+      }
+      const Kivo::Image* image = nullptr;
+      if (const auto* sprite = dynamic_cast<const sObjSprite*>(object)) {
+        image = sprite->image;
+      } else if (const auto* button = dynamic_cast<const sObjButton*>(object)) {
+        image = button->image;
+      } else if (const auto* check = dynamic_cast<const sObjCheck*>(object)) {
+        image = check->image;
+      } else {
+        continue;
+      }
+      if (image == nullptr) {
+        Add(step, "the picture \"" + key + "\" of " + object->name + " is missing");
       }
     }
   }
