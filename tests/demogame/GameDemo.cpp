@@ -225,8 +225,9 @@ Outcome Play(const std::string& demoFile, const std::optional<PlayerProfile>& st
   return Run({"-play", "-demofile=" + demoFile}, nullptr, startProfile, 987654321);
 }
 
-Outcome RunWith(const std::vector<std::string>& options, const Script& script) {
-  return Run(options, script, std::nullopt, script ? 100000 : 987654321);
+Outcome RunWith(const std::vector<std::string>& options, const Script& script,
+                const std::optional<PlayerProfile>& startProfile) {
+  return Run(options, script, startProfile, script ? 100000 : 987654321);
 }
 
 void Player::Step(int updates) {

@@ -1,13 +1,14 @@
-// The whole game looked at as a player meets it: a first start through the splash, the loading
-// screen and the name box, every dialog of the main menu (stacked ones too), the map, the story
-// scene and the tutorial, then every level of the demo in the order the map hands them out, each
-// with its notebook, its in-level menu and what that menu opens, solved by the kind players and
-// ended by its win text, up to the final win screen. Every step is saved as a numbered PNG in the
-// build folder's "tour" (KIVO_TOUR_DIR) and read for what a program can see is wrong: a text still
-// holding a printf conversion, a "not found" line or message box, a text wider or taller than its
-// box, a picture a shown object names that is not there, dialog buttons off their panel or over
-// each other, a map whose stage tiles do not match its stages, a level whose in-level menu cannot
-// be opened, and a level of the demo that the journey never reached.
+// The whole game looked at as a player meets it, in two parts: a first start through the splash,
+// the loading screen and the name box, every dialog of the main menu (stacked ones too), then the
+// map, the story scene, the tutorial and every level of the first stage; and from a player at the
+// second stage, its levels up to the final win screen. Each level is entered from the map, shows
+// its notebook and its in-level menu, is solved by the kind players and ends with its win text.
+// Every step is saved as a numbered PNG in the build folder's "tour" (KIVO_TOUR_DIR) and read for
+// what a program can see is wrong: a text still holding a printf conversion, a "not found" line or
+// message box, a text wider or taller than its box, a picture a shown object names that is not
+// there, dialog buttons off their panel or over each other, a map whose stage tiles do not match
+// its stages, a level whose in-level menu cannot be opened, and a level of the demo that the
+// journey never reached.
 #include "GameDemo.h"
 #include "GamePlay.h"
 #include "KindPlayers.h"
@@ -45,6 +46,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -124,8 +127,8 @@ const int kDialogIds[] = {Kivo::kDialogExit,     Kivo::kDialogPlayer,   Kivo::kD
 
 class Tour {
 public:
-  Tour(GameDemo::Player& player, fs::path folder)
-      : player(player), app(player.app), folder(std::move(folder)) {}
+  Tour(GameDemo::Player& player, fs::path folder, std::string prefix)
+      : player(player), app(player.app), folder(std::move(folder)), prefix(std::move(prefix)) {}
   // The watch reads into this tour: it ends with it, however the tour ends.
   ~Tour() { Kivo::WatchDrawnText(nullptr); }
   Tour(const Tour&) = delete;
@@ -134,18 +137,21 @@ public:
   GameDemo::Player& player;
   Kivo::GameApp& app;
   fs::path folder;
+  std::string prefix; // of the part's screenshots
+  // The journey ends on the map once it shows this stage; -1 goes on to the final win screen.
+  int lastStage = -1;
   std::vector<Finding> findings;
   std::vector<std::string> steps;
   int levelsPlayed = 0;
   std::set<std::string> played;
-  bool reachedWin = false;
+  bool reachedEnd = false;
 
   // Draws the screen as it stands, saves it and reads what it shows, with what was drawn since the
   // step before (a banner's text is drawn into its picture once, before it is seen).
   void Shot(const std::string& name) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d-", static_cast<int>(steps.size()) + 1);
-    const std::string step = number + name;
+    const std::string step = prefix + number + name;
     steps.push_back(step);
     std::vector<std::uint32_t> pixels;
     int width = 0;
@@ -570,7 +576,7 @@ void Journey(Tour& tour) {
   ASSERT_TRUE(tour.Press(tour.app.ScreenAt(Kivo::kScreenMainMenu)->scene, "btnStart", "main-menu"));
   std::string lastLevel;
   int maps = 0;
-  for (int guard = 0; guard < 100 && !tour.reachedWin; ++guard) {
+  for (int guard = 0; guard < 100 && !tour.reachedEnd; ++guard) {
     player.StepUntil([&] { return tour.app.fader->state == Kivo::Idle; }, 600);
     player.Step(10);
     const int screen = GameDemo::ShownScreen(tour.app);
@@ -580,6 +586,10 @@ void Journey(Tour& tour) {
       player.Step(60); // the arrow's flight
       tour.Shot("map-" + std::to_string(++maps));
       tour.ReadMapLayout(tour.steps.back());
+      if (tour.lastStage >= 0 && gCurrentProfile != nullptr && gCurrentProfile->stage >= tour.lastStage) {
+        tour.reachedEnd = true;
+        return;
+      }
       ASSERT_TRUE(tour.Press(tour.app.ScreenAt(Kivo::kScreenMap)->scene, "btnGame", "map"));
     } else if (screen == Kivo::kScreenLevel) {
       auto* level = dynamic_cast<Kivo::CGame*>(tour.app.ScreenAt(Kivo::kScreenLevel));
@@ -590,7 +600,10 @@ void Journey(Tour& tour) {
     } else if (screen == Kivo::kScreenWin) {
       player.Step(60);
       tour.Shot("win-screen");
-      tour.reachedWin = true;
+      tour.reachedEnd = tour.lastStage < 0;
+      if (!tour.reachedEnd) {
+        FAIL() << "the final win screen came before the stage the part ends at";
+      }
     } else if (screen == Kivo::kScreenMainMenu) {
       if (auto* ask = tour.AwaitDialog(Kivo::kDialogContinue, 30)) {
         tour.Shot("continue-question");
@@ -604,52 +617,72 @@ void Journey(Tour& tour) {
   }
 }
 
-TEST(GameTour, EveryScreenDialogAndLevelShowsWithoutAFaultAProgramCanSee) {
-  const fs::path folder = KIVO_TOUR_DIR;
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-  fs::create_directories(folder);
+// What one part of the tour met.
+struct PartOutcome {
   std::vector<Finding> findings;
   std::vector<std::string> steps;
   std::set<std::string> played;
-  std::set<std::string> demoLevels;
-  bool reachedWin = false;
-  const GameDemo::Outcome outcome = GameDemo::RunWith({}, [&](GameDemo::Player& player) {
-    // The screenshots in the game's own size.
-    player.app.SetWindowed(true);
-    Tour tour(player, folder);
-    tour.Watch();
-    [&] {
-      ASSERT_NO_FATAL_FAILURE(FirstStart(tour));
-      ASSERT_NO_FATAL_FAILURE(MainMenuDialogs(tour));
-      ASSERT_NO_FATAL_FAILURE(Journey(tour));
-    }();
-    findings = tour.findings;
-    steps = tour.steps;
-    played = tour.played;
-    for (int stage = 1; stage <= 9; ++stage) {
-      for (int location = 1; location <= 10; ++location) {
-        for (int number = 1; number <= 10; ++number) {
-          const std::string name = "Level_" + std::to_string(stage) + "_" + std::to_string(location) + "_" +
-                                   std::to_string(number);
-          if (HasScene(name)) {
-            demoLevels.insert(name);
+  std::set<std::string> levels; // the demo's levels of the stages the part crosses
+  bool reachedEnd = false;
+};
+
+// Runs a part of the tour: `prefix` names its screenshots, `stages` the stages whose levels it
+// must all meet, `lastStage` where it stops (-1: the final win screen).
+PartOutcome RunPart(const std::string& prefix, int firstStage, int lastStage,
+                    const std::optional<PlayerProfile>& startProfile,
+                    const std::function<void(Tour&)>& toMainMenu) {
+  const fs::path folder = KIVO_TOUR_DIR;
+  std::error_code ignored;
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+      fs::remove(entry.path(), ignored);
+    }
+  }
+  PartOutcome part;
+  const GameDemo::Outcome outcome = GameDemo::RunWith(
+      {},
+      [&](GameDemo::Player& player) {
+        // The screenshots in the game's own size.
+        player.app.SetWindowed(true);
+        Tour tour(player, folder, prefix);
+        tour.lastStage = lastStage;
+        tour.Watch();
+        [&] {
+          ASSERT_NO_FATAL_FAILURE(toMainMenu(tour));
+          ASSERT_NO_FATAL_FAILURE(Journey(tour));
+        }();
+        part.findings = tour.findings;
+        part.steps = tour.steps;
+        part.played = tour.played;
+        part.reachedEnd = tour.reachedEnd;
+        const int stages = lastStage < 0 ? 9 : lastStage;
+        for (int stage = firstStage + 1; stage <= stages; ++stage) {
+          for (int location = 1; location <= 10; ++location) {
+            for (int number = 1; number <= 10; ++number) {
+              const std::string name = "Level_" + std::to_string(stage) + "_" + std::to_string(location) +
+                                       "_" + std::to_string(number);
+              if (HasScene(name)) {
+                part.levels.insert(name);
+              }
+            }
           }
         }
-      }
-    }
-    reachedWin = tour.reachedWin;
-  });
-  ASSERT_TRUE(outcome.initialized);
-  EXPECT_TRUE(reachedWin) << "the tour ended before the final win screen, after " << steps.size() << " steps";
-  EXPECT_GE(demoLevels.size(), 1u);
-  for (const std::string& level : demoLevels) {
-    EXPECT_TRUE(played.count(level) != 0) << level << " was never met on the way";
-  }
+      },
+      startProfile);
+  EXPECT_TRUE(outcome.initialized);
+  return part;
+}
 
+void ExpectNoFaults(const PartOutcome& part) {
+  EXPECT_TRUE(part.reachedEnd) << "the part ended early, after " << part.steps.size() << " steps";
+  EXPECT_GE(part.levels.size(), 1u);
+  for (const std::string& level : part.levels) {
+    EXPECT_TRUE(part.played.count(level) != 0) << level << " was never met on the way";
+  }
   // One line per finding, with the steps it was seen at.
   std::vector<std::pair<std::string, std::string>> grouped;
-  for (const Finding& finding : findings) {
+  for (const Finding& finding : part.findings) {
     auto it =
         std::find_if(grouped.begin(), grouped.end(), [&](const auto& g) { return g.first == finding.what; });
     if (it == grouped.end()) {
@@ -670,6 +703,27 @@ TEST(GameTour, EveryScreenDialogAndLevelShowsWithoutAFaultAProgramCanSee) {
   for (const std::string& known : kKnownFindings) {
     EXPECT_TRUE(knownSeen.count(known) != 0) << "mended, take it off kKnownFindings: " << known;
   }
+}
+
+// The first stage from a first start: every dialog of the main menu on the way, then the journey
+// up to the map that shows the second stage.
+TEST(GameTour, AFirstStartThroughTheMenusAndTheFirstStageShowsNoFaultAProgramCanSee) {
+  ExpectNoFaults(RunPart("1-", 0, 1, std::nullopt, [](Tour& tour) {
+    ASSERT_NO_FATAL_FAILURE(FirstStart(tour));
+    ASSERT_NO_FATAL_FAILURE(MainMenuDialogs(tour));
+  }));
+}
+
+// The second stage, from a player who stands at its start, to the final win screen.
+TEST(GameTour, TheSecondStageToTheWinScreenShowsNoFaultAProgramCanSee) {
+  PlayerProfile start;
+  std::snprintf(start.name, sizeof start.name, "%s", "Pia");
+  start.stage = 1;
+  start.highestStage = 1;
+  ExpectNoFaults(RunPart("2-", 1, -1, start, [](Tour& tour) {
+    ASSERT_TRUE(GameDemo::ToMainMenu(tour.player, "Pia"));
+    tour.Shot("main-menu");
+  }));
 }
 
 } // namespace
