@@ -469,14 +469,23 @@ void Tutorial(Tour& tour, Kivo::CGame* level, const std::string& name) {
   }
   Kivo::CMenuTutor& tutor = overlay->Menu();
   int step = 0;
+  // A panel is looked at once, however many presses it takes while it fades in.
+  std::optional<std::string> looked;
+  auto look = [&] {
+    const std::string shown = tutor.text != nullptr ? tutor.text->text : "";
+    if (looked != shown) {
+      player.Step(60); // the panel and the arrow in place
+      tour.Shot(name + "-tutorial-" + std::to_string(++step));
+      looked = shown;
+    }
+  };
   for (int i = 0; i < 3000 && !tutor.finished; ++i) {
     player.Step();
     if (tour.app.GetDialog(Kivo::kDialogNote) != nullptr) {
       continue; // the notebook first
     }
     if (tutor.waitingLeftClick) {
-      player.Step(60); // the panel and the arrow in place
-      tour.Shot(name + "-tutorial-" + std::to_string(++step));
+      look();
       int x = 400;
       int y = 300;
       for (int a = 0; a < 4; ++a) {
@@ -490,8 +499,7 @@ void Tutorial(Tour& tour, Kivo::CGame* level, const std::string& name) {
       player.Click(x, y);
       player.Step(5);
     } else if (tutor.waitingButton && tutor.okButton != nullptr && tutor.okButton->visible) {
-      player.Step(60);
-      tour.Shot(name + "-tutorial-" + std::to_string(++step));
+      look();
       player.Click(static_cast<int>(tutor.okButton->center.x), static_cast<int>(tutor.okButton->center.y));
       player.Step(5);
     }
