@@ -9,17 +9,38 @@
 #include "scene/SceneInput.h"
 #include "scene/sObj.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Kivo {
+
+namespace {
+
+// Every dialog that exists, so that one can tell whether another is shown on top of it.
+std::vector<const CBaseDialog*>& LiveDialogs() {
+  static std::vector<const CBaseDialog*> dialogs;
+  return dialogs;
+}
+
+} // namespace
 
 CBaseDialog::CBaseDialog(const std::string& layoutName, DialogId id, Widget* parentWidget)
     : Dialog(nullptr, nullptr, id, true, "", "", "", 2), dialogId(id), parent(parentWidget) {
   mClip = false;
   LoadScene(layoutName, scene);
   BindAnimationEvents(scene);
+  LiveDialogs().push_back(this);
 }
 
 CBaseDialog::~CBaseDialog() {
+  std::erase(LiveDialogs(), this);
   DeleteScene(scene);
+}
+
+bool CBaseDialog::Covered() const {
+  return std::any_of(LiveDialogs().begin(), LiveDialogs().end(), [&](const CBaseDialog* other) {
+    return other != this && other->parent == this && other->mManager != nullptr;
+  });
 }
 
 sObj* CBaseDialog::FocusChild() const {
@@ -74,6 +95,10 @@ void CBaseDialog::Update() {
 void CBaseDialog::Draw(Graphics* g) {
   g->SetColor(Color(0, 0, 0, fader.backgroundAlpha));
   g->FillRect(0, 0, gGameApp->width, gGameApp->height);
+  // A dialog opened from this one takes its place: the two panels are not drawn over each other.
+  if (Covered()) {
+    return;
+  }
   if (fader.IsActive()) {
     fader.ApplyAlpha();
   }

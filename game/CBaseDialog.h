@@ -54,6 +54,8 @@ public:
 
 protected:
   sObj* FocusChild() const;
+  // Another dialog opened from this one is shown.
+  bool Covered() const;
 };
 
 } // namespace Kivo

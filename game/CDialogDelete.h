@@ -1,4 +1,4 @@
-// "Delete this player?": yes deletes the current profile.
+// "Delete the player X?": yes deletes the current profile.
 #pragma once
 
 #include "game/CBaseDialog.h"
@@ -7,7 +7,8 @@ namespace Kivo {
 
 class CDialogDelete : public CBaseDialog {
 public:
-  using CBaseDialog::CBaseDialog;
+  // The question's "%s" becomes the current player's name.
+  CDialogDelete(const std::string& layoutName, DialogId id, Widget* parentWidget = nullptr);
   void OnDialogResult(std::string buttonName) override;
 };
 

@@ -26,6 +26,7 @@
 #include "scene/sObjText.h"
 #include "scene/TextTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -704,12 +705,22 @@ void CGame::ShowMessage(const std::string& first, const std::string& second, int
   }
   Graphics g(messageImage.get());
   g.ClearRect(0, 0, 680, 130);
-  g.SetFont(FONT_STAGE);
   g.SetColorARGB(255, 255, 255, 255);
   if (FONT_STAGE != nullptr) {
-    g.WriteWrappedText(Rect(0, 0, 680, 65), first, 32, 0);
+    // The headline in the large font, the line under it in the smaller one, each with its own line
+    // spacing, the pair centred in the banner's height.
+    Font* small = FONT_GENERAL != nullptr ? FONT_GENERAL : FONT_STAGE;
+    g.SetFont(FONT_STAGE);
+    const int firstHeight = g.MeasureWrappedText(680, first);
+    g.SetFont(small);
+    const int secondHeight = second.empty() ? 0 : g.MeasureWrappedText(680, second);
+    const int gap = second.empty() ? 0 : 6;
+    const int top = std::max(0, (130 - firstHeight - gap - secondHeight) / 2);
+    g.SetFont(FONT_STAGE);
+    g.WriteWrappedText(Rect(0, top, 680, firstHeight), first, -1, 0);
     if (!second.empty()) {
-      g.WriteWrappedText(Rect(0, 65, 680, 65), second, 32, 0);
+      g.SetFont(small);
+      g.WriteWrappedText(Rect(0, top + firstHeight + gap, 680, secondHeight), second, -1, 0);
     }
   }
   gWaveBanner.Start(bannerMode, 40, 6.05f, 40.0f, messageImage.get(), 0.0f, 235.0f, 1, 30.0f);

@@ -24,6 +24,11 @@ void CLoadingMenuGame::Update() {
     if (auto* text = dynamic_cast<sObjText*>(FindObject(scene, "txtLoading")); text != nullptr) {
       text->text = GetText("click");
     }
+    // Asked to click, the player sees the bar full, not still gliding towards its end.
+    if (bar != nullptr) {
+      bar->SetTarget(1.0f);
+      bar->value = 1.0f;
+    }
     gLoadingState = 2;
   }
 }

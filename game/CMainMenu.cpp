@@ -41,9 +41,9 @@ void CMainMenu::UpdateWelcomeText() {
   if (welcomeBase.empty()) {
     welcomeBase = welcome->text;
   }
-  if (!gProfiles.empty() && gCurrentProfile != nullptr) {
-    welcome->text = welcomeBase + " " + gCurrentProfile->name;
-  }
+  // Before the first player is named there is nobody to greet.
+  const bool named = !gProfiles.empty() && gCurrentProfile != nullptr;
+  welcome->text = named ? welcomeBase + " " + gCurrentProfile->name : "";
 }
 
 void CMainMenu::OnAttach(WidgetManager* manager) {

@@ -149,7 +149,9 @@ CMapMenu::CMapMenu(const std::string& layoutName) : CBaseMenu(layoutName) {
   if (stageBar != nullptr) {
     char item[32];
     char image[32];
-    for (int n = 1; n <= kStageItems; ++n) {
+    // One tile a stage of the map: a tile past the last stage would lead nowhere.
+    const int tiles = std::min(static_cast<int>(gMapStages.size()), kStageItems);
+    for (int n = 1; n <= tiles; ++n) {
       std::snprintf(item, sizeof item, "stage_%d", n);
       if (n - 1 <= highest) {
         std::snprintf(image, sizeof image, "lev_%d", n);

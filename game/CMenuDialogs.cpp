@@ -199,7 +199,8 @@ void CMenuDialogs::Draw(Graphics* g) {
   if (level != nullptr && level->IsGameStarted()) {
     level->Draw(g);
   }
-  g->SetColorARGB(100, 0, 0, 0);
+  // The level recedes behind the speakers.
+  g->SetColorARGB(150, 0, 0, 0);
   g->FillRect(0, 0, 800, 600);
   CBaseMenu::Draw(g);
 }

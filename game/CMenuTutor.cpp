@@ -3,13 +3,16 @@
 #include "game/GameApp.h"
 #include "game/ResourceIds.h"
 #include "platform/win32/Kernel.h"
+#include "render/Graphics.h"
 #include "scene/FileHelpers.h"
+#include "scene/KindProperties.h"
 #include "scene/PlayerProfiles.h"
 #include "scene/sMatrix3.h"
 #include "scene/sObjButton.h"
 #include "scene/sObjText.h"
 #include "scene/TextTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -247,10 +250,6 @@ CMenuTutor::CMenuTutor(const std::string& layoutName) : CBaseMenu(layoutName) {
     return;
   }
   finished = false;
-  if (sObj* skip = FindObject(scene, "btnNextMenu")) {
-    skip->SetVisible(true);
-    skip->SetAlpha(255);
-  }
 }
 
 CMenuTutor::~CMenuTutor() {
@@ -271,6 +270,12 @@ void CMenuTutor::AttachToLevel(const Scene* level) {
 
 void CMenuTutor::Start() {
   current = this;
+  // Shown from the tutorial's first step only: before it (under the story scene, behind the
+  // notebook) it would offer to skip what has not begun.
+  if (sObj* skip = FindObject(scene, "btnNextMenu"); skip != nullptr && !finished) {
+    skip->SetVisible(true);
+    skip->SetAlpha(255);
+  }
   RunScript();
 }
 
@@ -343,6 +348,42 @@ void CMenuTutor::Update() {
     }
   }
   Invalidate();
+}
+
+void CMenuTutor::Draw(Graphics* g) {
+  float left = 1e9f;
+  float top = 1e9f;
+  float right = -1e9f;
+  float bottom = -1e9f;
+  for (int i = 0; i < 4; ++i) {
+    if (!areaUsed[i]) {
+      continue;
+    }
+    for (const sVector2& corner : areas[i].corners) {
+      left = std::min(left, corner.x);
+      top = std::min(top, corner.y);
+      right = std::max(right, corner.x);
+      bottom = std::max(bottom, corner.y);
+    }
+  }
+  if (!finished && left < right && top < bottom) {
+    const int x0 = TruncateToInt(left) - 4;
+    const int y0 = TruncateToInt(top) - 4;
+    const int x1 = TruncateToInt(right) + 4;
+    const int y1 = TruncateToInt(bottom) + 4;
+    const int width = gGameApp->width;
+    const int height = gGameApp->height;
+    g->SetColorARGB(120, 0, 0, 0);
+    g->FillRect(0, 0, width, y0);
+    g->FillRect(0, y1, width, height - y1);
+    g->FillRect(0, y0, x0, y1 - y0);
+    g->FillRect(x1, y0, width - x1, y1 - y0);
+    g->SetColorARGB(255, 255, 214, 90);
+    for (int ring = 0; ring < 3; ++ring) {
+      g->DrawRect(x0 - ring, y0 - ring, x1 - x0 + 2 * ring, y1 - y0 + 2 * ring);
+    }
+  }
+  CBaseMenu::Draw(g);
 }
 
 bool CMenuTutor::IsInAllowedRect(float x, float y) const {

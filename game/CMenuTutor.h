@@ -48,6 +48,9 @@ public:
   void Start();
   void RunScript();
   void Update() override;
+  // The level around the places a click is awaited in is veiled and those places framed, under
+  // the panel and the arrows.
+  void Draw(Graphics* g) override;
   // Whether the level may take this press.
   bool FilterMouseDown(int x, int y, int clickCode);
   bool IsInputBlocked() const { return !finished && gameStepHeld; }

@@ -1,5 +1,6 @@
 // The text operations of the drawing context: plain strings, inline colour codes with
 // justification, and word-wrapped text with a character limit.
+#include "render/DrawnTextWatch.h"
 #include "render/Font.h"
 #include "render/Graphics.h"
 
@@ -23,6 +24,9 @@ int HexDigit(char c) {
   return 0;
 }
 
+// Set while a text is only measured, which draws nothing a watcher should hear of.
+thread_local int gMeasuring = 0;
+
 // A context without a font measures every text as 0 instead of failing.
 int Width(Font* font, const std::string& text) {
   return font != nullptr ? font->StringWidth(text) : 0;
@@ -33,6 +37,9 @@ int Width(Font* font, const std::string& text) {
 void Graphics::DrawString(const std::string& text, int x, int y) {
   if (font != nullptr) {
     font->DrawString(this, x, y, text, color, clipRect);
+    if (gMeasuring == 0 && DrawnTextWatched()) {
+      ReportDrawnText({text, Rect(), font->StringWidth(text), 0, false});
+    }
   }
 }
 
@@ -137,6 +144,8 @@ int Graphics::WriteWrappedText(const Rect& rect, const std::string& text, int li
   }
   char lastExamined = 0;
   int newlineWidth = 0;
+  int drawnWidest = 0;
+  bool brokenWord = false;
   int pos = 0;
   bool ended = false;
   while (pos < size && !ended) {
@@ -170,12 +179,14 @@ int Graphics::WriteWrappedText(const Rect& rect, const std::string& text, int li
       if (pos < lineStart + 1) {
         ++pos; // every line takes at least one character
       }
+      brokenWord = true;
       int drawn = WriteColoredLine(text, rect.mX + indent, rect.mY + curY, rect.mWidth, justification,
                                    lineStart, pos - lineStart, limit, oldColor);
       if (drawn < 0) {
         break;
       }
       candidate = drawn;
+      drawnWidest = std::max(drawnWidest, drawn);
       if (lastLineWidth != nullptr) {
         *lastLineWidth = drawn;
       }
@@ -185,8 +196,9 @@ int Graphics::WriteWrappedText(const Rect& rect, const std::string& text, int li
     } else {
       int destY = static_cast<int>(transY + static_cast<float>(rect.mY + curY));
       if (destY >= clipRect.mY && destY < clipRect.mY + clipRect.mHeight + lineSpacing) {
-        WriteColoredLine(text, rect.mX + indent, rect.mY + curY, rect.mWidth, justification, lineStart,
-                         lastBreak - lineStart, limit, oldColor);
+        drawnWidest = std::max(drawnWidest, WriteColoredLine(text, rect.mX + indent, rect.mY + curY,
+                                                             rect.mWidth, justification, lineStart,
+                                                             lastBreak - lineStart, limit, oldColor));
       }
       candidate =
           indent + (text[static_cast<std::size_t>(lastBreak)] == '\n' ? newlineWidth - indent : running);
@@ -213,6 +225,7 @@ int Graphics::WriteWrappedText(const Rect& rect, const std::string& text, int li
                                  lineStart, size - lineStart, limit, oldColor);
     if (drawn >= 0) {
       widest = std::max(widest, drawn);
+      drawnWidest = std::max(drawnWidest, drawn);
       if (widestLine != nullptr) {
         *widestLine = std::max(*widestLine, drawn);
       }
@@ -231,13 +244,21 @@ int Graphics::WriteWrappedText(const Rect& rect, const std::string& text, int li
   if (widestLine != nullptr) {
     *widestLine = widest;
   }
-  return curY - lineSpacing + font->GetDescent();
+  const int height = curY - lineSpacing + font->GetDescent();
+  if (gMeasuring == 0 && DrawnTextWatched()) {
+    ReportDrawnText({text, rect, drawnWidest, height, brokenWord});
+  }
+  return height;
 }
 
 int Graphics::MeasureWrappedText(int width, const std::string& text, int lineSpacing) {
   Graphics measuring;
   measuring.SetFont(font);
-  return measuring.WriteWrappedText(Rect(0, 0, width, 0), text, lineSpacing, -1, nullptr, -1, nullptr);
+  ++gMeasuring;
+  const int height =
+      measuring.WriteWrappedText(Rect(0, 0, width, 0), text, lineSpacing, -1, nullptr, -1, nullptr);
+  --gMeasuring;
+  return height;
 }
 
 } // namespace Kivo

@@ -1,5 +1,6 @@
 #include "scene/sObjButton.h"
 
+#include "render/DrawnTextWatch.h"
 #include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
@@ -159,6 +160,12 @@ void sObjButton::Draw(Kivo::Graphics* g) {
   const int pressedShift = state == kPressed ? 1 : 0;
   g->SetFont(captionFont);
   g->DrawString(caption, x + captionOffsetX + pressedShift, y + captionOffsetY + pressedShift);
+  if (captionFont != nullptr && Kivo::DrawnTextWatched()) {
+    const sVector2& lu = quad.corners[0];
+    const Kivo::Rect box(TruncateToInt(lu.x), TruncateToInt(lu.y), TruncateToInt(quad.corners[1].x - lu.x),
+                         TruncateToInt(quad.corners[3].y - lu.y));
+    Kivo::ReportDrawnText({caption, box, captionFont->StringWidth(caption), 0, false});
+  }
 }
 
 KIVO_REGISTER_OBJECT_KIND(4, sObjButton)

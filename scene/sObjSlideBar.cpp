@@ -121,7 +121,10 @@ void sObjSlideBar::SelectItem(int itemIndex) {
   }
   sObjSprite& item = items[static_cast<std::size_t>(itemIndex)];
   float d = center.x - item.center.x;
-  if (static_cast<int>(items.size()) > visibleCount) {
+  if (static_cast<int>(items.size()) <= visibleCount) {
+    // All of them fit: the row stays centred whichever is chosen.
+    d = center.x - (items.front().center.x + items.back().center.x) / 2.0f;
+  } else {
     const float right = quad.corners[2].x - step / 2.0f;
     const float left = quad.corners[0].x + step / 2.0f;
     const float lastX = items.back().center.x;

@@ -5,6 +5,7 @@
 #include "game/GameGlobals.h"
 #include "game/minigames/LevelNumbers.h"
 #include "game/ResourceIds.h"
+#include "render/Font.h"
 #include "render/Image.h"
 #include "scene/sObj.h"
 #include "scene/sObjProgress.h"
@@ -356,7 +357,16 @@ void FishingTank::OnDeliveryArrived() {
   numberCarrier.y = deliveryCarrier.y;
   // A missing slot leaves the number where the stone was delivered.
   const sObj* slot = deliveredCount < 4 ? numberSlots[deliveredCount] : nullptr;
-  const sVector2 target = slot != nullptr ? slot->center : sVector2{numberCarrier.x, numberCarrier.y};
+  sVector2 target = slot != nullptr ? slot->center : sVector2{numberCarrier.x, numberCarrier.y};
+  if (auto* text = dynamic_cast<sObjText*>(number);
+      slot != nullptr && text != nullptr && text->font != nullptr) {
+    // A text is written from the top of its box: the box goes down by what its line leaves free,
+    // so that the digits, not the box, stand in the middle of the slot.
+    const float box = text->quad.corners[3].y - text->quad.corners[0].y;
+    const float line = static_cast<float>(text->font->GetAscent() - text->font->GetAscentPadding() +
+                                          text->font->GetDescent());
+    target.y += (box - line) / 2.0f;
+  }
   bindings.Add(&numberCarrier, number);
   numberCarrier.SetDirty();
   numberCarrier.MoveToAtSpeed(target.x, target.y, kDeliverySpeed);

@@ -240,8 +240,9 @@ void SetDesktop(int width, int height) {
   gDesktop = {width, height, 32, 60};
 }
 
-Outcome RunWith(const std::vector<std::string>& options, const Script& script) {
-  return Run(options, script, std::nullopt, script ? 100000 : 987654321);
+Outcome RunWith(const std::vector<std::string>& options, const Script& script,
+                const std::optional<PlayerProfile>& startProfile) {
+  return Run(options, script, startProfile, script ? 100000 : 987654321);
 }
 
 void Player::Step(int updates) {

@@ -51,7 +51,8 @@ Outcome Play(const std::string& demoFile, const std::optional<PlayerProfile>& st
 // The desktop the next runs start on (1024 x 768 until changed).
 void SetDesktop(int width, int height);
 // A run with these demo options of the command line; recorded with the script when there is one.
-Outcome RunWith(const std::vector<std::string>& options, const Script& script);
+Outcome RunWith(const std::vector<std::string>& options, const Script& script,
+                const std::optional<PlayerProfile>& startProfile = std::nullopt);
 
 // What a script does to the running game: host input in the game's pixels, and steps of the main
 // loop. Every helper gives up (returns false) after its limit rather than run on forever.

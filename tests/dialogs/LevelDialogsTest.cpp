@@ -42,7 +42,7 @@ constexpr Point kHudMenu{740, 559}, kHudNotebook{740, 503};
 constexpr Point kMenuResume{400, 190}, kMenuReplay{400, 250}, kMenuMap{400, 310}, kMenuOptions{400, 370},
     kMenuLeave{400, 430};
 constexpr Point kDefeatReplay{400, 270}, kDefeatMap{400, 330}, kDefeatLeave{400, 390};
-constexpr Point kYes{260, 420}, kNo{540, 420};
+constexpr Point kYes{295, 370}, kNo{505, 370};
 constexpr Point kNoteClose{400, 505};
 constexpr Point kOptionsOk{400, 420};
 

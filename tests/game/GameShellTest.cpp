@@ -30,10 +30,11 @@ constexpr Spot kMenuWelcome{400, 114};
 constexpr Spot kMenuOptions{400, 348};
 constexpr Spot kMenuExit{400, 488};
 constexpr Spot kDialogOk{400, 420};      // the name, credits and options dialogs' button
-constexpr Spot kDialogYes{260, 420};     // yes of a yes/no dialog
+constexpr Spot kDialogYes{295, 370};     // yes of a yes/no dialog
+constexpr Spot kQuestionOk{400, 370};    // the button of a dialog that only says something
 constexpr Spot kPlayerCreate{240, 420};  // the player dialog's "create"
-constexpr Spot kMusicQuarter{385, 264};  // a quarter along the music bar
-constexpr Spot kFullScreenBox{218, 318}; // the options' full-screen check box
+constexpr Spot kMusicQuarter{379, 264};  // a quarter along the music bar
+constexpr Spot kFullScreenBox{233, 316}; // the options' full-screen check box
 
 std::string WelcomeText(Kivo::GameApp& app) {
   auto* menu = app.ScreenAt(Kivo::kScreenMainMenu);
@@ -193,7 +194,7 @@ TEST_F(GameShell, ADuplicateNameIsRefusedWithItsOwnDialog) {
   EXPECT_EQ(Dialog(*app, Kivo::kDialogName), name) << "the name dialog stays open";
   EXPECT_EQ(gProfiles.size(), 1u);
   Step(60);
-  Click(kDialogOk.x, kDialogOk.y);
+  Click(kQuestionOk.x, kQuestionOk.y);
   Step(60);
   EXPECT_EQ(app->GetDialog(Kivo::kDialogDublicate), nullptr);
   EXPECT_EQ(app->widgetManager->mFocusWidget, name) << "the focus is back on the name dialog";

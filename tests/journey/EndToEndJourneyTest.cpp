@@ -94,26 +94,27 @@ TEST_F(WholeJourney, FromTheMainMenuThroughTheStoryAndTheTutorialIntoTheLevelAnd
   ASSERT_NE(tutor, nullptr);
   ASSERT_FALSE(tutor->finished);
   EXPECT_EQ(tutor->text->text, GetText("tut_1"));
-  EXPECT_TRUE(tutor->IsInputBlocked());
+  EXPECT_FALSE(tutor->IsInputBlocked()) << "the level runs under the panel: its list is dealt";
   EXPECT_TRUE(tutor->arrows[0]->visible);
 
-  Click(400, 100); // outside the framed field: neither the tutorial nor the game moves
+  EXPECT_TRUE(tutor->waitingButton);
+  Click(400, 400); // outside the framed list: the press reaches neither the tutorial nor the game
   Step();
   EXPECT_EQ(JourneyKind::presses, 0);
-  EXPECT_TRUE(tutor->waitingLeftClick);
-  Click(400, 400); // inside it: the tutorial goes on and the game takes the press
-  Step();
-  EXPECT_EQ(JourneyKind::presses, 1);
-  EXPECT_EQ(tutor->text->text, GetText("tut_2"));
-  EXPECT_FALSE(tutor->IsInputBlocked());
-  Click(400, 400); // while the panel waits for its button, nothing reaches the game
-  EXPECT_EQ(JourneyKind::presses, 1);
+  EXPECT_EQ(tutor->text->text, GetText("tut_1"));
   Step(80);        // the panel fades in before its button takes a press
   Click(400, 190); // the panel's "ok"
   Step();
+  EXPECT_EQ(tutor->text->text, GetText("tut_2"));
+  EXPECT_FALSE(tutor->IsInputBlocked());
+  Click(400, 400); // while the panel waits for its button, nothing reaches the game
+  EXPECT_EQ(JourneyKind::presses, 0);
+  Step(80);
+  Click(400, 190);
+  Step();
   EXPECT_TRUE(tutor->finished);
   Click(400, 400);
-  EXPECT_EQ(JourneyKind::presses, 2) << "after the tutorial every press reaches the game";
+  EXPECT_EQ(JourneyKind::presses, 1) << "after the tutorial every press reaches the game";
 
   // The test word, then "e": the level is complete; the only level of the place leads to the map.
   Type("plomb");

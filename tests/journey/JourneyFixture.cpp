@@ -12,7 +12,8 @@
 
 namespace {
 
-// Two clickable places; "card0" is what a tutorial may frame. The kind is the end-to-end test's.
+// Two clickable places; "card0" is what a tutorial may frame, and "list_panel" stands where the
+// demo's own tutorial frames the list of its first level. The kind is the end-to-end test's.
 const char* const kTestLevel = R"(
 layout Level_1_1_1
 object Level_1_1_1 object
@@ -23,6 +24,9 @@ object Level_1_1_1 object
   end
   object card1 object
     quad 500 300 600 300 600 400 500 400
+  end
+  object list_panel object
+    quad 572 130 678 130 678 530 572 530
   end
 end
 )";

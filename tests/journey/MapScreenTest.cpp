@@ -41,14 +41,13 @@ TEST_F(MapScreen, ANewPlayerSeesTheFirstStageWithTheArrowOnItsFirstPlace) {
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(gCurrentProfile->levelsDone, 0) << "a location chosen on the map starts at its first level";
 
-  ASSERT_EQ(map->stageBar->GetItemCount(), 12);
+  ASSERT_EQ(map->stageBar->GetItemCount(), 2) << "a tile for each stage of the map, no more";
   EXPECT_EQ(map->stageBar->items[0].image, GetResImage("lev_1"));
-  for (int i = 1; i < 12; ++i) {
-    EXPECT_EQ(map->stageBar->items[static_cast<std::size_t>(i)].image, GetResImage("level_dis")) << i;
-  }
+  EXPECT_EQ(map->stageBar->items[1].image, GetResImage("level_dis"));
   EXPECT_EQ(map->stageBar->selected, 0);
 
-  ASSERT_EQ(map->views.size(), 6u) << "forest, lake, mill, garden, tower and vault; the secret place has none";
+  ASSERT_EQ(map->views.size(), 6u)
+      << "forest, lake, mill, garden, tower and vault; the secret place has none";
   for (const Kivo::MapLocationView& view : map->views) {
     const bool firstStage = view.name != "tower" && view.name != "vault";
     EXPECT_EQ(view.shown, firstStage) << view.name;

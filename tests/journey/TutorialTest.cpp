@@ -157,7 +157,7 @@ TEST_F(Tutorial, TheSkipButtonEndsTheTutorialForGood) {
                             "wait_event_click_left()\n");
   sObj* skip = FindObject(t.scene, "btnNextMenu");
   ASSERT_TRUE(skip->visible);
-  EXPECT_FALSE(t.FilterMouseDown(730, 30, kLeft)) << "a press on the skip button is the overlay's";
+  EXPECT_FALSE(t.FilterMouseDown(735, 438, kLeft)) << "a press on the skip button is the overlay's";
   t.OnButtonPressed("btnNextMenu");
   EXPECT_TRUE(t.finished);
   EXPECT_FALSE(skip->visible);

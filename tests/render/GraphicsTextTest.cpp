@@ -1,3 +1,4 @@
+#include "render/DrawnTextWatch.h"
 #include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
@@ -226,6 +227,45 @@ TEST(GraphicsWrappedText, LinesBrokenAtSpacesOutsideTheClipAreSkipped) {
   f.g.WriteWrappedText(Kivo::Rect(0, 0, 40, 0), "aaa bbb ccc ddd", -1, -1);
   // Lines at y 7 and 21 lie within clip height + one spacing; 35 does not; the last line always draws.
   EXPECT_EQ(f.font.Texts(), (std::vector<std::string>{"aaa", "bbb", "ddd"}));
+}
+
+// A watcher hears each wrapped text once with its box, its widest drawn line, its height and
+// whether a word had to be cut, and each string drawn at a point; a measuring pass is not heard.
+TEST(GraphicsWrappedText, AWatcherHearsTheBoxTheWidestLineAndACutWord) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int width;
+    int widest;
+    int height;
+    bool brokenWord;
+  } cases[] = {
+      {"fits", "one two", 100, 70, 11, false},
+      {"broken at the space", "one two", 60, 30, 25, false},
+      {"a word wider than the box", "abcdefgh", 35, 30, 39, true},
+  };
+  for (const Case& c : cases) {
+    TextFixture f;
+    std::vector<Kivo::DrawnText> heard;
+    Kivo::WatchDrawnText([&](const Kivo::DrawnText& d) { heard.push_back(d); });
+    f.g.WriteWrappedText(Kivo::Rect(3, 100, c.width, 40), c.text, -1, -1);
+    EXPECT_EQ(f.g.MeasureWrappedText(c.width, c.text), c.height) << c.name;
+    Kivo::WatchDrawnText(nullptr);
+    ASSERT_FALSE(heard.empty()) << c.name;
+    const Kivo::DrawnText& box = heard.back();
+    EXPECT_EQ(box.text, c.text) << c.name;
+    EXPECT_EQ(box.box.mWidth, c.width) << c.name;
+    EXPECT_EQ(box.box.mHeight, 40) << c.name;
+    EXPECT_EQ(box.width, c.widest) << c.name;
+    EXPECT_EQ(box.height, c.height) << c.name;
+    EXPECT_EQ(box.brokenWord, c.brokenWord) << c.name;
+    for (std::size_t i = 0; i + 1 < heard.size(); ++i) {
+      EXPECT_EQ(heard[i].box.mWidth, 0) << c.name << ": the lines are heard as strings at a point";
+    }
+  }
+  TextFixture quiet;
+  quiet.g.DrawString("unheard", 0, 0); // nobody watches: nothing to hear, nothing breaks
+  EXPECT_FALSE(Kivo::DrawnTextWatched());
 }
 
 TEST(GraphicsText, NoFontDrawsAndMeasuresNothing) {
