@@ -268,6 +268,9 @@ void CGame::StartLevel(bool first) {
     if (itemsText != nullptr) {
       miniGame->GetItemsText(itemsFormat.c_str(), itemsText->text);
     }
+  } else if (itemsText != nullptr) {
+    // Under the cover the counter would keep its unfilled format.
+    itemsText->SetVisible(false);
   }
 }
 

@@ -64,13 +64,7 @@ constexpr int kEscape = 0x1B;
 // showing their format strings), each exactly as the tour words it. Empty this list as those mends
 // arrive: an entry that no longer occurs fails the tour as well, so that the list cannot outlive
 // its reason.
-const std::vector<std::string> kKnownFindings = {
-    R"(format string drawn: "%d:%02")",
-    R"(format string drawn: "%d:%02d")",
-    R"(a word cut across lines of its 100 pixel box: "%d:%02d")",
-    R"(text taller than its box (48 in 26): "%d:%02d")",
-    R"(format string drawn: "%d")",
-};
+const std::vector<std::string> kKnownFindings = {};
 
 struct Finding {
   std::string step;
