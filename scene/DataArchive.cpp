@@ -59,6 +59,42 @@ void ApplyRecord(sObj& object, const ParsedObjectRecord& record) {
   object.properties.insert(object.properties.end(), record.properties.begin(), record.properties.end());
 }
 
+const DataArchiveEntry* FindLayout(const std::string& name) {
+  for (const DataArchiveEntry& entry : gArchiveNameTable) {
+    if (entry.name == name) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+// A layout's whole object tree, read and checked; false when the archive has no such layout, and
+// false with the fault reported when it cannot be read or is damaged.
+bool ReadLayoutRecords(const std::string& name, std::vector<ParsedObjectRecord>& records) {
+  records.clear();
+  const DataArchiveEntry* found = FindLayout(name);
+  if (found == nullptr) {
+    return false;
+  }
+  std::FILE* file = OpenBinaryFile(kDataArchivePath, kFileRead);
+  if (file == nullptr) {
+    ReportArchiveFault("cannot be opened");
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  const bool read = ReadRange(file, found->offset, found->size, bytes, ("layout \"" + name + "\"").c_str());
+  CloseBinaryFile(file);
+  if (!read) {
+    return false;
+  }
+  std::string error;
+  if (!ParseObjectTree(bytes.data(), bytes.size(), records, error)) {
+    ReportArchiveFault("layout \"" + name + "\": " + error);
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 bool ReadArchiveNameTable(std::FILE* file) {
@@ -142,39 +178,11 @@ void CloseDataArchive() {
 }
 
 bool HasScene(const std::string& name) {
-  for (const DataArchiveEntry& entry : gArchiveNameTable) {
-    if (entry.name == name) {
-      return true;
-    }
-  }
-  return false;
+  return FindLayout(name) != nullptr;
 }
 
 bool ReadSceneRecords(const std::string& name, std::vector<ParsedObjectRecord>& records) {
-  records.clear();
-  const DataArchiveEntry* found = nullptr;
-  for (const DataArchiveEntry& entry : gArchiveNameTable) {
-    if (entry.name == name) {
-      found = &entry;
-      break;
-    }
-  }
-  if (found == nullptr) {
-    return false;
-  }
-  std::FILE* file = OpenBinaryFile(kDataArchivePath, kFileRead);
-  if (file == nullptr) {
-    ReportArchiveFault("cannot be opened");
-    return false;
-  }
-  std::vector<std::uint8_t> bytes;
-  const bool read = ReadRange(file, found->offset, found->size, bytes, ("layout \"" + name + "\"").c_str());
-  CloseBinaryFile(file);
-  std::string error;
-  if (!read || !ParseObjectTree(bytes.data(), bytes.size(), records, error)) {
-    if (read) {
-      ReportArchiveFault("layout \"" + name + "\": " + error);
-    }
+  if (!ReadLayoutRecords(name, records)) {
     records.clear();
     return false;
   }
@@ -182,32 +190,9 @@ bool ReadSceneRecords(const std::string& name, std::vector<ParsedObjectRecord>& 
 }
 
 bool LoadScene(const std::string& name, Scene& scene) {
-  const DataArchiveEntry* found = nullptr;
-  for (const DataArchiveEntry& entry : gArchiveNameTable) {
-    if (entry.name == name) {
-      found = &entry;
-      break;
-    }
-  }
-  if (found == nullptr) {
-    return false;
-  }
-  std::FILE* file = OpenBinaryFile(kDataArchivePath, kFileRead);
-  if (file == nullptr) {
-    ReportArchiveFault("cannot be opened");
-    return false;
-  }
-  std::vector<std::uint8_t> bytes;
-  const bool read = ReadRange(file, found->offset, found->size, bytes, ("layout \"" + name + "\"").c_str());
-  CloseBinaryFile(file);
-  if (!read) {
-    return false;
-  }
   // The whole tree is checked before the first object is made, so a damaged record changes nothing.
   std::vector<ParsedObjectRecord> records;
-  std::string error;
-  if (!ParseObjectTree(bytes.data(), bytes.size(), records, error)) {
-    ReportArchiveFault("layout \"" + name + "\": " + error);
+  if (!ReadLayoutRecords(name, records)) {
     return false;
   }
 
