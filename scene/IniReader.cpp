@@ -119,26 +119,21 @@ void ReportMalformedIniLines(const std::uint8_t* text, std::size_t size, const c
     while (first < i && IsBlank(text[first])) {
       ++first;
     }
+    const char* fault = nullptr;
     if (first < i && text[first] == '[' && std::memchr(text + first, ']', i - first) == nullptr) {
       // The section stays open up to the next "]", wherever that is: later headers are swallowed.
-      std::size_t last = i;
-      while (last > first && IsBlank(text[last - 1])) {
-        --last;
-      }
-      const std::string line = std::string("INI file ") + file + ": line " + std::to_string(lineNumber) +
-                               " opens a section without closing it: \"" +
-                               std::string(reinterpret_cast<const char*>(text + first), last - first) +
-                               "\"\n";
-      OutputDebugStringA(line.c_str());
+      fault = "opens a section without closing it";
     } else if (first < i && text[first] != '[' && std::memchr(text + first, '=', i - first) == nullptr) {
+      fault = "has no '=' and is no entry";
+    }
+    if (fault != nullptr) {
       std::size_t last = i;
       while (last > first && IsBlank(text[last - 1])) {
         --last;
       }
-      const std::string line = std::string("INI file ") + file + ": line " + std::to_string(lineNumber) +
-                               " has no '=' and is no entry: \"" +
-                               std::string(reinterpret_cast<const char*>(text + first), last - first) +
-                               "\"\n";
+      const std::string line =
+          std::string("INI file ") + file + ": line " + std::to_string(lineNumber) + " " + fault + ": \"" +
+          std::string(reinterpret_cast<const char*>(text + first), last - first) + "\"\n";
       OutputDebugStringA(line.c_str());
     }
     lineStart = i + 1;
