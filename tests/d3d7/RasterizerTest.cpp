@@ -42,6 +42,19 @@ RasterState BaseState(int w, int h) {
   return s;
 }
 
+// A 64x64 state that goes through both addressings, both filters and four blends as `round` counts.
+RasterState RoundState(int round, const RasterTexture* texture) {
+  RasterState s = BaseState(64, 64);
+  s.stage[0].texture = texture;
+  s.stage[0].addressU = s.stage[0].addressV = (round & 1) ? Address::Wrap : Address::Clamp;
+  s.stage[0].magFilter = s.stage[0].minFilter = (round & 2) ? Filter::Linear : Filter::Point;
+  const int blend = (round >> 2) % 4;
+  s.blendEnable = blend != 0;
+  s.srcBlend = blend == 3 ? BlendFactor::One : BlendFactor::SrcAlpha;
+  s.destBlend = blend == 1 ? BlendFactor::InvSrcAlpha : BlendFactor::One;
+  return s;
+}
+
 RasterVertex V(float x, float y, float u, float v, std::uint32_t color = 0xFFFFFFFF, float q = 1) {
   RasterVertex r;
   r.x = x;
@@ -339,14 +352,7 @@ TEST(Rasterizer, SpecialisedRoutinesMatchTheGeneralOne) {
   std::uniform_real_distribution<float> pos(-10.0f, 74.0f);
   std::uniform_real_distribution<float> uv(-1.5f, 2.5f);
   for (int round = 0; round < 64; ++round) {
-    RasterState s = BaseState(64, 64);
-    s.stage[0].texture = (round % 5 == 0) ? nullptr : &tex.raster;
-    s.stage[0].addressU = s.stage[0].addressV = (round & 1) ? Address::Wrap : Address::Clamp;
-    s.stage[0].magFilter = s.stage[0].minFilter = (round & 2) ? Filter::Linear : Filter::Point;
-    const int blend = (round >> 2) % 4;
-    s.blendEnable = blend != 0;
-    s.srcBlend = blend == 3 ? BlendFactor::One : BlendFactor::SrcAlpha;
-    s.destBlend = blend == 1 ? BlendFactor::InvSrcAlpha : BlendFactor::One;
+    RasterState s = RoundState(round, (round % 5 == 0) ? nullptr : &tex.raster);
     // One specialised rasterizer per instruction set, against the general routine.
     Canvas general(64, 64, 0xFF204060);
     std::vector<Canvas> fast;
@@ -409,14 +415,7 @@ TEST(Rasterizer, TexelForTexelQuadsMatchTheGeneralRoutine) {
   const Place places[] = {{3, 2, 0, 0, 32, 16},    {10, 20, 5, 3, 19, 9},   {-6, 30, 0, 0, 45, 20},
                           {40, 1, -4, -2, 20, 12}, {1, 40, 28, 10, 13, 11}, {50, 50, 0, 0, 3, 2}};
   for (int round = 0; round < 32; ++round) {
-    RasterState s = BaseState(64, 64);
-    s.stage[0].texture = &tex.raster;
-    s.stage[0].addressU = s.stage[0].addressV = (round & 1) ? Address::Wrap : Address::Clamp;
-    s.stage[0].magFilter = s.stage[0].minFilter = (round & 2) ? Filter::Linear : Filter::Point;
-    const int blend = (round >> 2) % 4;
-    s.blendEnable = blend != 0;
-    s.srcBlend = blend == 3 ? BlendFactor::One : BlendFactor::SrcAlpha;
-    s.destBlend = blend == 1 ? BlendFactor::InvSrcAlpha : BlendFactor::One;
+    RasterState s = RoundState(round, &tex.raster);
     const std::uint32_t colors[] = {0xFFFFFFFF, 0x80FFFFFF, 0xC0FF8040};
     const std::uint32_t color = colors[(round >> 4) % 2 + (round % 3 == 0 ? 1 : 0)];
     auto draw = [&](Rasterizer& r) {
