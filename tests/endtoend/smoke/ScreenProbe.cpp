@@ -164,6 +164,22 @@ Window WaitForWindow(Display* display, const std::string& title) {
   return 0;
 }
 
+// The window named by a command's TITLE, once the command has its `needed` arguments; 0, with the
+// reason on stderr, when it lacks some or the window never appears.
+Window CommandWindow(Display* display, int argc, char** argv, int needed, const char* usage) {
+  if (argc < needed) {
+    std::fprintf(stderr, "usage: %s %s\n", argv[0], usage);
+    return 0;
+  }
+  return WaitForWindow(display, argv[2]);
+}
+
+// The window's top-left client pixel on the root window.
+void WindowOrigin(Display* display, Window window, int& x, int& y) {
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+}
+
 int Close(Display* display, const std::string& title) {
   Window window = WaitForWindow(display, title);
   if (window == 0) {
@@ -182,11 +198,7 @@ int Close(Display* display, const std::string& title) {
 }
 
 int Click(Display* display, int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: %s click TITLE X Y\n", argv[0]);
-    return 1;
-  }
-  Window window = WaitForWindow(display, argv[2]);
+  Window window = CommandWindow(display, argc, argv, 5, "click TITLE X Y");
   if (window == 0) {
     return 1;
   }
@@ -220,11 +232,7 @@ void MovePointer(Display* display, Window window, int x, int y) {
 }
 
 int Move(Display* display, int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: %s move TITLE X Y\n", argv[0]);
-    return 1;
-  }
-  Window window = WaitForWindow(display, argv[2]);
+  Window window = CommandWindow(display, argc, argv, 5, "move TITLE X Y");
   if (window == 0) {
     return 1;
   }
@@ -256,11 +264,7 @@ bool ChangedBox(const std::vector<unsigned>& a, const std::vector<unsigned>& b, 
 }
 
 int PointerPicture(Display* display, int argc, char** argv) {
-  if (argc < 8) {
-    std::fprintf(stderr, "usage: %s cursor TITLE X Y AWAYX AWAYY SHOT.ppm\n", argv[0]);
-    return 1;
-  }
-  Window window = WaitForWindow(display, argv[2]);
+  Window window = CommandWindow(display, argc, argv, 8, "cursor TITLE X Y AWAYX AWAYY SHOT.ppm");
   if (window == 0) {
     return 1;
   }
@@ -268,8 +272,7 @@ int PointerPicture(Display* display, int argc, char** argv) {
   const int y = std::atoi(argv[4]);
   int originX = 0;
   int originY = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+  WindowOrigin(display, window, originX, originY);
   // Around the pointer: the tip is its top-left corner, a picture at another hot spot shows
   // changes above or left of it.
   constexpr int kAbove = 24;
@@ -345,11 +348,7 @@ int SystemCursor(Display* display, int argc, char** argv) {
 }
 
 int Varied(Display* display, int argc, char** argv) {
-  if (argc < 7) {
-    std::fprintf(stderr, "usage: %s varied TITLE WIDTH HEIGHT SHOT.ppm COLOURS\n", argv[0]);
-    return 1;
-  }
-  Window window = WaitForWindow(display, argv[2]);
+  Window window = CommandWindow(display, argc, argv, 7, "varied TITLE WIDTH HEIGHT SHOT.ppm COLOURS");
   if (window == 0) {
     return 1;
   }
@@ -362,8 +361,7 @@ int Varied(Display* display, int argc, char** argv) {
   }
   int originX = 0;
   int originY = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+  WindowOrigin(display, window, originX, originY);
   const size_t wanted = static_cast<size_t>(std::atoi(argv[6]));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::vector<unsigned> shot;
@@ -415,8 +413,7 @@ int Shot(Display* display, int argc, char** argv) {
   XGetWindowAttributes(display, window, &attributes);
   int originX = 0;
   int originY = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+  WindowOrigin(display, window, originX, originY);
   std::printf("probe: window %dx%d at %d,%d\n", attributes.width, attributes.height, originX, originY);
   bool ok = true;
   if (attributes.width != wantWidth || attributes.height != wantHeight) {
