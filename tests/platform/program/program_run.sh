@@ -8,14 +8,9 @@ set -u
 mode="$1"
 program=$(realpath "$2")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kivo-run-XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
-for name in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_RUNTIME_DIR; do
-  mkdir -p "$work/$name"
-  chmod 700 "$work/$name"
-done
-export HOME="$work/HOME" XDG_CONFIG_HOME="$work/XDG_CONFIG_HOME" XDG_DATA_HOME="$work/XDG_DATA_HOME"
-export XDG_RUNTIME_DIR="$work/XDG_RUNTIME_DIR" SDL_AUDIODRIVER=dummy
+. "$(dirname "$(realpath "$0")")/../../support/private_home.sh"
+private_home run
+export SDL_AUDIODRIVER=dummy
 unset KIVO_REGISTRY KIVO_HIDE_MODULES KIVO_MSGBOX_ANSWERS DISPLAY WAYLAND_DISPLAY KIVO_HOST
 registry="$XDG_CONFIG_HOME/kivo/registry"
 cd "$(dirname "$program")" || exit 1
