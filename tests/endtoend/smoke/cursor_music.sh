@@ -11,33 +11,15 @@ probe=$(realpath "$1")
 audioprobe=$(realpath "$2")
 program=$(realpath "$3")
 
-if [ -z "${KIVO_SMOKE_UNDER_XVFB:-}" ]; then
-  if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
-    echo "cursor_music: Xvfb is not installed"
-    exit 77
-  fi
-  if ! xvfb-run -a true >/dev/null 2>&1; then
-    echo "cursor_music: Xvfb does not start here"
-    exit 77
-  fi
-  KIVO_SMOKE_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$@"
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kivo-cursor-music-XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
-for name in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_RUNTIME_DIR; do
-  mkdir -p "$work/$name"
-  chmod 700 "$work/$name"
-done
-export HOME="$work/HOME" XDG_CONFIG_HOME="$work/XDG_CONFIG_HOME" XDG_DATA_HOME="$work/XDG_DATA_HOME"
-export XDG_RUNTIME_DIR="$work/XDG_RUNTIME_DIR"
+here=$(dirname "$(realpath "$0")")
+. "$here/game_under_xvfb.sh"
+. "$here/../../support/private_home.sh"
+run_under_xvfb cursor_music "$@"
+private_home cursor-music
 export KIVO_HOST=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
 unset KIVO_REGISTRY KIVO_HIDE_MODULES KIVO_MSGBOX_ANSWERS SDL_DISKAUDIODELAY
 
-cd "$(dirname "$program")" || exit 1
-title="Lantern Grove - 1.0"
-"$program" >"$work/out.txt" 2>&1 &
-pid=$!
+start_game
 
 keep() {
   if [ -n "${KIVO_SMOKE_KEEP:-}" ]; then
@@ -54,18 +36,7 @@ fail() {
   exit 1
 }
 
-# A click away from every button (game pixel 50,560) cuts the splash short and, once loading
-# has ended, leads to the main menu.
-tries=0
-until grep -q "Screen 2 shown" "$work/out.txt"; do
-  kill -0 "$pid" 2>/dev/null || fail "the game ended before its main menu"
-  tries=$((tries + 1))
-  [ "$tries" -gt 120 ] && fail "the main menu did not show within a minute"
-  "$probe" click "$title" 220 672 >/dev/null 2>&1
-  [ $? -eq 77 ] && { kill "$pid" 2>/dev/null; exit 77; }
-  sleep 0.5
-done
-sleep 1
+reach_main_menu
 
 # The picture spans x 160 to 1119 of the desktop; the menu's name dialog covers its middle.
 "$probe" cursor "$title" 640 400 300 200 "$work/cursor-middle.ppm" || fail "no cursor at the pointer in the middle"
@@ -76,12 +47,7 @@ sleep 1
 # The menu's song lasts about 21 seconds: listen to it for 28.
 sleep 26
 "$probe" close "$title" || fail "could not ask the window to close"
-n=0
-while kill -0 "$pid" 2>/dev/null; do
-  n=$((n + 1))
-  [ "$n" -gt 100 ] && fail "the game did not end within 10 seconds of the close"
-  sleep 0.1
-done
+wait_for_exit "$pid" 100 || fail "the game did not end within 10 seconds of the close"
 "$audioprobe" "$work/sound.raw" 44100 28 || fail "the music stopped"
 
 keep
