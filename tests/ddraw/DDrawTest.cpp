@@ -270,7 +270,7 @@ TEST_F(DDrawTest, BltCopiesStretchesAndFills) {
   }
 }
 
-// Rows wider than a vector, stretched up and down and clipped, and fills from an odd column: every
+// Wide rows stretched up and down into part of a surface, and fills from an odd column: every
 // pixel where the nearest-neighbour rule and the fill put it.
 TEST_F(DDrawTest, WideStretchesAndFillsPlacePixelByPixel) {
   const DDPIXELFORMAT formats[] = {Rgb(32, 0xFF0000, 0xFF00, 0xFF), Rgb(16, 0xF800, 0x07E0, 0x001F)};
