@@ -42,6 +42,12 @@ template <typename Pixel> void StretchRow(const Pixel* source, Pixel* out, const
   }
 }
 
+// Rows start aligned and a pixel never straddles its size, so the words can be written as such.
+template <typename Pixel> void FillPixels(std::uint8_t* p, std::size_t count, Pixel value) {
+  auto* out = reinterpret_cast<Pixel*>(p);
+  std::fill(out, out + count, value);
+}
+
 } // namespace
 
 Surface::Surface(std::shared_ptr<DDState> state, int width, int height, const DDPIXELFORMAT& format,
@@ -319,10 +325,18 @@ HRESULT Surface::BltFastCommon(DWORD x, DWORD y, Surface* source, LPRECT sourceR
 
 void Surface::FillRect(const RECT& dest, DWORD color) {
   const int bytes = BytesPerPixel(mFormat);
+  const std::size_t count = static_cast<std::size_t>(dest.right - dest.left);
   for (LONG y = dest.top; y < dest.bottom; ++y) {
     std::uint8_t* p = mBits.data() + static_cast<std::ptrdiff_t>(y) * mPitch + dest.left * bytes;
-    for (LONG x = dest.left; x < dest.right; ++x, p += bytes) {
-      WritePixel(p, bytes, color);
+    // Whole pixels where they fit in a word: the letterboxed screen clears its bars every frame.
+    if (bytes == 4) {
+      FillPixels(p, count, static_cast<std::uint32_t>(color));
+    } else if (bytes == 2) {
+      FillPixels(p, count, static_cast<std::uint16_t>(color));
+    } else {
+      for (std::size_t x = 0; x < count; ++x, p += bytes) {
+        WritePixel(p, bytes, color);
+      }
     }
   }
 }

@@ -270,6 +270,54 @@ TEST_F(DDrawTest, BltCopiesStretchesAndFills) {
   }
 }
 
+// Wide rows stretched up and down into part of a surface, and fills from an odd column: every
+// pixel where the nearest-neighbour rule and the fill put it.
+TEST_F(DDrawTest, WideStretchesAndFillsPlacePixelByPixel) {
+  const DDPIXELFORMAT formats[] = {Rgb(32, 0xFF0000, 0xFF00, 0xFF), Rgb(16, 0xF800, 0x07E0, 0x001F)};
+  struct Case {
+    int sw, sh, dw, dh;
+  } const cases[] = {{40, 6, 48, 7}, {37, 5, 61, 9}, {61, 4, 23, 3}, {8, 2, 8, 2}, {5, 3, 83, 4}};
+  for (const DDPIXELFORMAT& f : formats) {
+    const std::uint32_t mask = f.dwRGBBitCount == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << f.dwRGBBitCount << " bits, " << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+      Released<IDirectDrawSurface7> src{Make(c.sw, c.sh, &f)};
+      Released<IDirectDrawSurface7> dst{Make(c.dw + 4, c.dh + 2, &f)};
+      std::vector<std::vector<std::uint32_t>> in(static_cast<std::size_t>(c.sh));
+      for (int y = 0; y < c.sh; ++y) {
+        for (int x = 0; x < c.sw; ++x) {
+          in[y].push_back((0x9E3779B9u * static_cast<std::uint32_t>(y * 131 + x + 1)) & mask);
+        }
+      }
+      Put(src, in);
+      std::vector<std::vector<std::uint32_t>> expected(static_cast<std::size_t>(c.dh + 2),
+                                                       std::vector<std::uint32_t>(c.dw + 4, 0));
+      Put(dst, expected);
+      RECT to{3, 1, 3 + c.dw, 1 + c.dh};
+      ASSERT_EQ(dst->Blt(&to, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+      for (int y = 0; y < c.dh; ++y) {
+        for (int x = 0; x < c.dw; ++x) {
+          expected[1 + y][3 + x] = in[(2 * y + 1) * c.sh / (2 * c.dh)][(2 * x + 1) * c.sw / (2 * c.dw)];
+        }
+      }
+      ASSERT_EQ(Get(dst), expected);
+
+      DDBLTFX fx{};
+      fx.dwSize = sizeof(fx);
+      fx.dwFillColor = 0x12345678u & mask;
+      RECT part{1, 0, c.dw + 2, 2};
+      ASSERT_EQ(dst->Blt(&part, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 1; x < c.dw + 2; ++x) {
+          expected[y][x] = fx.dwFillColor;
+        }
+      }
+      EXPECT_EQ(Get(dst), expected);
+    }
+  }
+}
+
 TEST_F(DDrawTest, BltColourKeyAndBadRectangles) {
   const DDPIXELFORMAT f = Rgb(16, 0xF800, 0x07E0, 0x001F);
   Released<IDirectDrawSurface7> src{Make(3, 1, &f)};
