@@ -67,6 +67,7 @@ TEST(PictureMaker, RefusesBrokenRecipesWithTheirLine) {
       {"size 4 1e61\n", "dots.pic:1: \"1e61\" is out of range"},
       {"size 4 4\ncel 1e30\n", "dots.pic:2: \"1e30\" is out of range"},
       {"size 4 4\ngrid -3e12 1\n", "dots.pic:2: \"-3e12\" is out of range"},
+      {"size 4 4\ncircle 2 2 1e45\nfill #ffffff\n", "dots.pic:2: \"1e45\" is out of range"},
       {"background linear 0 0 0 4 #000000 #ffffff\n", "dots.pic:1: drawing before the size statement"},
       {"size 4 4\nbackground linear 0 0 0 4 #000000 #x\n", "dots.pic:2: \"#x\" is not a colour"},
   };

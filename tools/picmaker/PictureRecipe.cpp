@@ -20,6 +20,7 @@ using recipe::Line;
 using Words = std::vector<std::string>;
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kLargestNumber = 1e6;
 constexpr int kMaxMacroDepth = 16;
 constexpr int kMaxSide = 4096;
 
@@ -120,6 +121,10 @@ private:
     const std::optional<double> value = recipe::ParseNumber(word);
     if (!value || !std::isfinite(*value)) {
       throw Failure{"\"" + word + "\" is not a number"};
+    }
+    // Far past any picture: cairo would take seconds to fill a shape of that size.
+    if (std::fabs(*value) > kLargestNumber) {
+      throw Failure{"\"" + word + "\" is out of range"};
     }
     return *value;
   }
