@@ -415,26 +415,18 @@ void MainMenuDialogs(Tour& tour) {
   ASSERT_TRUE(tour.AwaitGone(Kivo::kDialogPlayer));
   player.Step(30);
 
-  ASSERT_TRUE(tour.Press(menu(), "btnOptions", "main-menu"));
-  Kivo::CBaseDialog* options = tour.AwaitDialog(Kivo::kDialogOptions);
-  ASSERT_NE(options, nullptr);
-  tour.Shot("options");
-  ASSERT_TRUE(tour.Press(options->scene, "btnOk", "options"));
-  ASSERT_TRUE(tour.AwaitGone(Kivo::kDialogOptions));
-
-  ASSERT_TRUE(tour.Press(menu(), "btnCredits", "main-menu"));
-  Kivo::CBaseDialog* credits = tour.AwaitDialog(Kivo::kDialogCredits);
-  ASSERT_NE(credits, nullptr);
-  tour.Shot("credits");
-  ASSERT_TRUE(tour.Press(credits->scene, "btnOk", "credits"));
-  ASSERT_TRUE(tour.AwaitGone(Kivo::kDialogCredits));
-
-  ASSERT_TRUE(tour.Press(menu(), "btnExit", "main-menu"));
-  Kivo::CBaseDialog* exit = tour.AwaitDialog(Kivo::kDialogExit);
-  ASSERT_NE(exit, nullptr);
-  tour.Shot("exit-question");
-  ASSERT_TRUE(tour.Press(exit->scene, "btnNo", "exit-question"));
-  ASSERT_TRUE(tour.AwaitGone(Kivo::kDialogExit));
+  // A dialog of the main menu: opened by its button, shot, and closed by the button that leaves it.
+  auto visit = [&](const char* button, int dialogId, const char* shot, const char* close) {
+    ASSERT_TRUE(tour.Press(menu(), button, "main-menu"));
+    Kivo::CBaseDialog* dialog = tour.AwaitDialog(dialogId);
+    ASSERT_NE(dialog, nullptr);
+    tour.Shot(shot);
+    ASSERT_TRUE(tour.Press(dialog->scene, close, shot));
+    ASSERT_TRUE(tour.AwaitGone(dialogId));
+  };
+  ASSERT_NO_FATAL_FAILURE(visit("btnOptions", Kivo::kDialogOptions, "options", "btnOk"));
+  ASSERT_NO_FATAL_FAILURE(visit("btnCredits", Kivo::kDialogCredits, "credits", "btnOk"));
+  ASSERT_NO_FATAL_FAILURE(visit("btnExit", Kivo::kDialogExit, "exit-question", "btnNo"));
   player.Step(30);
   tour.Shot("main-menu-again");
 }
