@@ -1,12 +1,14 @@
 #include "render/DDInterface.h"
 
 #include "framework/StringUtils.h"
+#include "platform/ddraw/SurfaceAccess.h"
 #include "render/CriticalSectionGuard.h"
 #include "render/D3DInterface.h"
 #include "render/DDImage.h"
 #include "render/DirectXErrorName.h"
 
 #include <bit>
+#include <cstring>
 
 namespace Kivo {
 
@@ -520,6 +522,7 @@ void DDInterface::ReleaseImageTextures(MemoryImage* image) {
 void DDInterface::ReleaseDisplayObjects() {
   CriticalSectionGuard guard(&mLock);
   mInitialized = false;
+  mPresentedKnown = false;
   mD3D->ReleaseAll3D();
   delete mCursorSavedImage;
   mCursorSavedImage = nullptr;
@@ -596,6 +599,8 @@ bool DDInterface::Redraw(const Rect* rect) {
   HRESULT hr;
   if (mWindowed) {
     step = "Redraw Windowed";
+    // The screen may show the cursor where the cursor thread last moved it.
+    const Rect shownCursor = CursorArea(mCursorX, mCursorY);
     mCursorX = mCursorWantX;
     mCursorY = mCursorWantY;
     if (mVideoMemoryDrawing) {
@@ -604,7 +609,8 @@ bool DDInterface::Redraw(const Rect* rect) {
     } else {
       DrawSoftwareCursor(mDrawSurface, false);
       const bool drawn = mCursorShown;
-      hr = mPrimary->Blt(&destRect, mDrawSurface, &sourceRect, DDBLT_WAIT, &fx);
+      hr = rect == nullptr ? PresentDrawSurface(destRect, sourceRect, shownCursor, fx)
+                           : mPrimary->Blt(&destRect, mDrawSurface, &sourceRect, DDBLT_WAIT, &fx);
       if (drawn) {
         // The screen keeps the cursor and the saved area under it stays valid for the cursor thread.
         RestoreCursorArea(mDrawSurface);
@@ -630,6 +636,52 @@ bool DDInterface::Redraw(const Rect* rect) {
   }
   mRedrawing = false;
   return !CheckDXResult(step, hr);
+}
+
+HRESULT DDInterface::PresentDrawSurface(const RECT& destRect, const RECT& sourceRect, const Rect& shownCursor,
+                                        DDBLTFX& fx) {
+  std::vector<RECT> changed;
+  std::uint64_t version = 0;
+  const bool known = DDSurfaceChangedSince(mDrawSurface, mPresentedVersion, changed, version) &&
+                     mPresentedKnown && std::memcmp(&mPresentedDest, &destRect, sizeof(RECT)) == 0;
+  mPresentedKnown = false;
+  if (!known) {
+    const HRESULT hr = mPrimary->Blt(const_cast<RECT*>(&destRect), mDrawSurface, const_cast<RECT*>(&sourceRect),
+                                     DDBLT_WAIT, &fx);
+    if (SUCCEEDED(hr)) {
+      mPresentedKnown = true;
+      mPresentedVersion = version;
+      mPresentedDest = destRect;
+    }
+    return hr;
+  }
+  // Areas of the draw surface become areas of the screen, a pixel wider each way when stretched.
+  const int sw = sourceRect.right - sourceRect.left;
+  const int sh = sourceRect.bottom - sourceRect.top;
+  const int dw = destRect.right - destRect.left;
+  const int dh = destRect.bottom - destRect.top;
+  const int grow = sw == dw && sh == dh ? 0 : 1;
+  auto toScreen = [&](int left, int top, int right, int bottom) {
+    return RECT{static_cast<LONG>(destRect.left + static_cast<std::int64_t>(left - sourceRect.left) * dw / sw - grow),
+                static_cast<LONG>(destRect.top + static_cast<std::int64_t>(top - sourceRect.top) * dh / sh - grow),
+                static_cast<LONG>(destRect.left +
+                                  (static_cast<std::int64_t>(right - sourceRect.left) * dw + sw - 1) / sw + grow),
+                static_cast<LONG>(destRect.top +
+                                  (static_cast<std::int64_t>(bottom - sourceRect.top) * dh + sh - 1) / sh + grow)};
+  };
+  std::vector<RECT> areas;
+  for (const RECT& r : changed) {
+    areas.push_back(toScreen(r.left, r.top, r.right, r.bottom));
+  }
+  areas.push_back(toScreen(shownCursor.mX, shownCursor.mY, shownCursor.mX + shownCursor.mWidth,
+                           shownCursor.mY + shownCursor.mHeight));
+  const HRESULT hr = DDBltAreas(mPrimary, destRect, mDrawSurface, sourceRect, areas);
+  if (SUCCEEDED(hr)) {
+    mPresentedKnown = true;
+    mPresentedVersion = version;
+    mPresentedDest = destRect;
+  }
+  return hr;
 }
 
 // ---- What the Direct3D renderer asks of the display -------------------------------------------

@@ -13,6 +13,7 @@
 #include "render/Rect.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -103,6 +104,12 @@ public:
 
   std::string mErrorText;
 
+  // What the window shows: the draw surface's version and the place it was last shown at whole
+  // or in part, for the next present to copy only what changed since.
+  bool mPresentedKnown = false;
+  std::uint64_t mPresentedVersion = 0;
+  RECT mPresentedDest{};
+
   explicit DDInterface(DisplayApp* app);
   DDInterface(const DDInterface&) = delete;
   DDInterface& operator=(const DDInterface&) = delete;
@@ -122,6 +129,10 @@ public:
   void ReleaseDisplayObjects();
   // Presents the draw buffer; `rect` null presents all of it.
   bool Redraw(const Rect* rect);
+  // Copies the parts of the draw surface that changed since the last present (and the area of
+  // the cursor the screen shows) onto the window; all of it when that is not known.
+  HRESULT PresentDrawSurface(const RECT& destRect, const RECT& sourceRect, const Rect& shownCursor,
+                             DDBLTFX& fx);
   static bool IsWiderAspect(const Ratio& first, const Ratio& second);
   // The pixel-format fields, clamp and level tables for a screen of the described format.
   void BuildPixelTables(const DDSURFACEDESC& desc);

@@ -411,9 +411,50 @@ void Direct3DDevice::AfterDrawing(const D3DSurfaceInfo& info) {
 
 void Direct3DDevice::FlushDraws() {
   if (mRasterizer.HasPending()) {
+    D3DSurfaceInfo info;
+    const bool reuse = mRasterizer.Deferred() && QueryD3DSurface(mTarget, &info) &&
+                       info.changedSince != nullptr && info.noteRendered != nullptr;
+    mRasterizer.SetFrameReuse(reuse);
+    if (reuse) {
+      // What others wrote since the last flush is drawn again with what changed.
+      std::vector<RECT> areas;
+      if (info.object != mReuseTarget || !info.changedSince(mTarget, mReuseVersion, areas)) {
+        mRasterizer.TargetReplacedElsewhere();
+      }
+      for (const RECT& area : areas) {
+        mRasterizer.TargetChangedElsewhere(RasterRect{area.left, area.top, area.right, area.bottom});
+      }
+    }
     mRasterizer.Flush();
+    if (reuse) {
+      std::vector<RECT> rendered;
+      for (const RasterRect& r : mRasterizer.FlushedDamage()) {
+        rendered.push_back(RECT{r.left, r.top, r.right, r.bottom});
+      }
+      info.noteRendered(mTarget, rendered.data(), static_cast<int>(rendered.size()));
+      mReuseTarget = info.object;
+      mReuseVersion = QueryD3DSurface(mTarget, &info) ? info.version : 0;
+    }
   }
   UnregisterPendingD3DDraws(this);
+}
+
+bool Direct3DDevice::IsOpaque(IUnknown* object, std::uint64_t version, const RasterTexture& texture) {
+  auto found = mOpaque.find(object);
+  if (found != mOpaque.end() && found->second.version == version) {
+    return found->second.opaque;
+  }
+  bool opaque = true;
+  for (int y = 0; y < texture.height && opaque; ++y) {
+    const std::uint32_t* row = texture.texels + static_cast<std::ptrdiff_t>(y) * texture.pitch;
+    opaque = std::all_of(row, row + texture.width, [](std::uint32_t texel) { return texel >= 0xFF000000u; });
+  }
+  // Surfaces come and go: entries of gone ones are never asked for again.
+  if (mOpaque.size() > 4096) {
+    mOpaque.clear();
+  }
+  mOpaque[object] = OpaqueEntry{version, opaque};
+  return opaque;
 }
 
 HRESULT Direct3DDevice::SetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) {
@@ -694,6 +735,8 @@ const RasterTexture* Direct3DDevice::ResolveTexture(int stage, RasterTexture& vi
                       info.blueMask == 0xFF && (info.pitch % 4) == 0;
   if (argb32 && (info.pixelFlags & kD3DPixelAlpha) != 0 && info.alphaMask == 0xFF000000) {
     view = {reinterpret_cast<const std::uint32_t*>(info.bits), info.width, info.height, info.pitch / 4};
+    view.version = info.version;
+    view.opaque = IsOpaque(info.object, info.version, view);
     return &view;
   }
   for (auto it = mConverted.begin(); it != mConverted.end(); ++it) {
@@ -754,7 +797,11 @@ const RasterTexture* Direct3DDevice::ResolveTexture(int stage, RasterTexture& vi
   info.object->AddRef();
   mConvertedBytes += t.texels.size() * 4;
   mConverted.push_front(std::move(t));
-  mConverted.front().raster = {mConverted.front().texels.data(), info.width, info.height, info.width};
+  RasterTexture& raster = mConverted.front().raster;
+  raster = {mConverted.front().texels.data(), info.width, info.height, info.width};
+  raster.version = info.version;
+  raster.opaque = std::all_of(mConverted.front().texels.begin(), mConverted.front().texels.end(),
+                              [](std::uint32_t texel) { return texel >= 0xFF000000u; });
   while (mConvertedBytes > kConvertedBudget && mConverted.size() > 2) {
     ConvertedTexture& last = mConverted.back();
     mConvertedBytes -= last.texels.size() * 4;

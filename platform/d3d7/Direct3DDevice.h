@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <unordered_map>
 #include <vector>
 
 namespace d3d7 {
@@ -80,6 +81,8 @@ private:
   void AfterDrawing(const D3DSurfaceInfo& info);
   // Renders the recorded draws.
   void FlushDraws();
+  // Whether every texel of a texture used in place has full alpha, kept per version.
+  bool IsOpaque(IUnknown* object, std::uint64_t version, const RasterTexture& texture);
 
   ULONG mRefs = 1;
   IDirect3D7* mOwner;
@@ -97,6 +100,14 @@ private:
   std::list<ConvertedTexture> mConverted; // most recently used first
   std::size_t mConvertedBytes = 0;
   Rasterizer mRasterizer;
+  // The target and its version after the last flush that may be reused.
+  IUnknown* mReuseTarget = nullptr;
+  std::uint64_t mReuseVersion = 0;
+  struct OpaqueEntry {
+    std::uint64_t version = 0;
+    bool opaque = false;
+  };
+  std::unordered_map<IUnknown*, OpaqueEntry> mOpaque;
 };
 
 } // namespace d3d7

@@ -92,6 +92,8 @@ struct TexInfo {
   Address addressV = Address::Wrap;
   bool linear = false;
   bool present = false;
+  std::uint64_t version = 0;
+  bool opaque = false;
 };
 
 enum TexMode { kTexNone, kTexPointClamp, kTexPointWrap, kTexLinearClamp, kTexLinearWrap, kTexModes };
@@ -810,6 +812,8 @@ TexInfo MakeTexInfo(const StageState& stage) {
   info.maskV = static_cast<std::uint32_t>(tex->height - 1);
   info.addressU = stage.addressU;
   info.addressV = stage.addressV;
+  info.version = tex->version;
+  info.opaque = tex->opaque;
   return info;
 }
 
@@ -932,30 +936,26 @@ struct RasterJob {
   int first = 0, last = 0; // rows drawn, clipped
   int rowMid = 0;
   int clipLeft = 0, clipRight = 0;
+  // Its pixels come out the same whatever the target held: a clear, or an opaque draw.
+  bool replaces = false;
 };
 
 namespace {
 
-// Draws the job's rows in [from, to); every pixel comes out the same whatever the split.
-void RunJob(const RasterJob& job, int from, int to) {
+// Calls fn(y, left, right) for the pixels of each of the job's rows in [from, to) that lie in
+// columns [colFrom, colTo); every pixel comes out the same whatever the split.
+template <class Fn>
+void ForEachRowSpan(const RasterJob& job, int from, int to, int colFrom, int colTo, Fn&& fn) {
   from = std::max(from, job.first);
   to = std::min(to, job.last);
-  if (from >= to) {
+  const int clipLeft = std::max(job.clipLeft, colFrom);
+  const int clipRight = std::min(job.clipRight, colTo);
+  if (from >= to || clipLeft >= clipRight) {
     return;
   }
-  const RasterTarget& target = job.target;
-  const int bpp = target.format == TargetFormat::X8R8G8B8 ? 4 : 2;
   if (job.clear) {
     for (int y = from; y < to; ++y) {
-      std::uint8_t* row = target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch + job.clipLeft * bpp;
-      if (bpp == 4) {
-        std::uint32_t* p = reinterpret_cast<std::uint32_t*>(row);
-        std::fill(p, p + (job.clipRight - job.clipLeft), job.clearColor);
-      } else {
-        for (int x = job.clipLeft; x < job.clipRight; ++x) {
-          WritePixel(row + (x - job.clipLeft) * 2, target.format, job.clearColor);
-        }
-      }
+      fn(y, clipLeft, clipRight);
     }
     return;
   }
@@ -966,11 +966,10 @@ void RunJob(const RasterJob& job, int from, int to) {
     for (int y = rowFrom; y < rowTo; ++y) {
       const std::int64_t xl = job.longIsLeft ? longEdge.Ceil() : shortEdge.Ceil();
       const std::int64_t xr = job.longIsLeft ? shortEdge.Ceil() : longEdge.Ceil();
-      const int left = static_cast<int>(std::max<std::int64_t>(xl, job.clipLeft));
-      const int right = static_cast<int>(std::min<std::int64_t>(xr, job.clipRight));
+      const int left = static_cast<int>(std::max<std::int64_t>(xl, clipLeft));
+      const int right = static_cast<int>(std::min<std::int64_t>(xr, clipRight));
       if (left < right) {
-        std::uint8_t* row = target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch + left * bpp;
-        job.span(row, right - left, job.setup, left, y);
+        fn(y, left, right);
       }
       longEdge.Step();
       shortEdge.Step();
@@ -988,6 +987,88 @@ void RunJob(const RasterJob& job, int from, int to) {
     lower.Init(job.X[1], job.Y[1], job.X[2], job.Y[2], lowerStart);
     runRows(lowerStart, to, lower);
   }
+}
+
+void RunJob(const RasterJob& job, int from, int to, int colFrom = 0, int colTo = 1 << 30) {
+  const RasterTarget& target = job.target;
+  const int bpp = target.format == TargetFormat::X8R8G8B8 ? 4 : 2;
+  ForEachRowSpan(job, from, to, colFrom, colTo, [&](int y, int left, int right) {
+    std::uint8_t* row = target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch + left * bpp;
+    if (!job.clear) {
+      job.span(row, right - left, job.setup, left, y);
+    } else if (bpp == 4) {
+      std::uint32_t* p = reinterpret_cast<std::uint32_t*>(row);
+      std::fill(p, p + (right - left), job.clearColor);
+    } else {
+      for (int x = left; x < right; ++x) {
+        WritePixel(row + (x - left) * 2, target.format, job.clearColor);
+      }
+    }
+  });
+}
+
+// The pixels a job may write, a column wider on each side of a triangle.
+RasterRect JobBounds(const RasterJob& job) {
+  if (job.clear) {
+    return {job.clipLeft, job.first, job.clipRight, job.last};
+  }
+  const std::int64_t minX = std::min({job.X[0], job.X[1], job.X[2]});
+  const std::int64_t maxX = std::max({job.X[0], job.X[1], job.X[2]});
+  const int left = static_cast<int>(std::max<std::int64_t>(job.clipLeft, FloorDiv(minX, kSubPixel) - 1));
+  const int right = static_cast<int>(std::min<std::int64_t>(job.clipRight, CeilDiv(maxX, kSubPixel) + 1));
+  return {left, job.first, std::max(left, right), job.last};
+}
+
+bool SameTarget(const RasterTarget& a, const RasterTarget& b) {
+  return a.bits == b.bits && a.width == b.width && a.height == b.height && a.pitch == b.pitch &&
+         a.format == b.format;
+}
+
+bool SameTexture(const TexInfo& a, const TexInfo& b) {
+  if (a.present != b.present) {
+    return false;
+  }
+  if (!a.present) {
+    return true;
+  }
+  return a.version != 0 && a.version == b.version && a.texels == b.texels && a.width == b.width &&
+         a.height == b.height && a.pitch == b.pitch && a.maskU == b.maskU && a.maskV == b.maskV &&
+         a.pow2 == b.pow2 && a.addressU == b.addressU && a.addressV == b.addressV && a.linear == b.linear;
+}
+
+// The state as the spans read it: texture pointers may be stale once recorded.
+bool SameState(const RasterState& a, const RasterState& b) {
+  RasterState x = a;
+  RasterState y = b;
+  for (int i = 0; i < 2; ++i) {
+    x.stage[i].texture = nullptr;
+    y.stage[i].texture = nullptr;
+  }
+  return x == y;
+}
+
+template <class T, std::size_t N> bool SameBits(const T (&a)[N], const T (&b)[N]) {
+  return std::memcmp(a, b, sizeof(a)) == 0;
+}
+
+// Whether two recorded jobs write the same pixels onto the same target content.
+bool SameJob(const RasterJob& a, const RasterJob& b) {
+  if (a.clear != b.clear || !SameTarget(a.target, b.target) || a.first != b.first || a.last != b.last ||
+      a.clipLeft != b.clipLeft || a.clipRight != b.clipRight) {
+    return false;
+  }
+  if (a.clear) {
+    return a.clearColor == b.clearColor;
+  }
+  const SpanSetup& s = a.setup;
+  const SpanSetup& t = b.setup;
+  return a.span == b.span && SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && a.longIsLeft == b.longIsLeft &&
+         a.rowMid == b.rowMid && s.perspective == t.perspective && SameBits(s.s, t.s) && SameBits(s.t, t.t) &&
+         SameBits(s.color, t.color) && SameBits(s.bias, t.bias) && SameBits(s.fs, t.fs) &&
+         SameBits(s.ft, t.ft) && SameBits(s.fc, t.fc) && std::memcmp(&s.q, &t.q, sizeof(s.q)) == 0 &&
+         s.ox == t.ox && s.oy == t.oy && s.flatColor == t.flatColor && s.gouraud == t.gouraud &&
+         s.format == t.format && SameTexture(s.tex[0], t.tex[0]) && SameTexture(s.tex[1], t.tex[1]) &&
+         SameState(*s.state, *t.state);
 }
 
 // Rows per band of deferred drawing: a band of a 1920-pixel target stays in the core's cache.
@@ -1060,10 +1141,20 @@ SimdLevel DetectSimdLevel() {
 
 namespace {
 std::atomic<SimdLevel> gSimdLimit{SimdLevel::Avx2};
+std::atomic<bool> gReuseAllowed{true};
+std::atomic<std::uint64_t> gPartialFlushes{0};
 } // namespace
 
 void LimitSimdLevel(SimdLevel level) {
   gSimdLimit = level;
+}
+
+void AllowFrameReuse(bool allow) {
+  gReuseAllowed = allow;
+}
+
+std::uint64_t PartialFlushCount() {
+  return gPartialFlushes;
 }
 
 struct Rasterizer::Recording {
@@ -1087,7 +1178,6 @@ Rasterizer::Rasterizer() : mSimd(DetectSimdLevel()) {}
 
 Rasterizer::~Rasterizer() {
   Flush();
-  delete mRecording;
 }
 
 void Rasterizer::SetSimdLevel(SimdLevel level) {
@@ -1099,7 +1189,7 @@ void Rasterizer::SetDeferred(bool deferred) {
   if (!deferred) {
     Flush();
   } else if (mRecording == nullptr) {
-    mRecording = new Recording;
+    mRecording = std::make_unique<Recording>();
   }
   mDeferred = deferred;
 }
@@ -1116,30 +1206,155 @@ const RasterState* Rasterizer::RecordedState() {
   return &mRecording->states.back();
 }
 
+void Rasterizer::SetFrameReuse(bool reuse) {
+  mReuse = reuse;
+  if (!reuse) {
+    mPrevious.reset();
+  }
+}
+
+void Rasterizer::TargetChangedElsewhere(const RasterRect& area) {
+  if (area.left < area.right && area.top < area.bottom) {
+    mForeign.push_back(area);
+  }
+}
+
+void Rasterizer::TargetReplacedElsewhere() {
+  mForeignUnknown = true;
+}
+
+// Whether every pixel a job reaches is also reached by a job that replaces it: then the draws
+// give the same pixels whatever the target held before them, and drawing them again changes
+// nothing.
+bool Rasterizer::ReplacesAllItReaches(const Recording& rec) {
+  const RasterTarget& target = rec.jobs[0].target;
+  const int words = (target.width + 63) / 64;
+  const std::size_t rowWords = static_cast<std::size_t>(words) * 2;
+  mCoverage.assign(rowWords * static_cast<std::size_t>(std::max(target.height, 0)), 0);
+  auto mark = [&](const RasterJob& job, int plane) {
+    ForEachRowSpan(job, 0, target.height, 0, target.width, [&](int y, int left, int right) {
+      std::uint64_t* row = mCoverage.data() + static_cast<std::size_t>(y) * rowWords + plane;
+      for (int w = left / 64; w <= (right - 1) / 64; ++w) {
+        const int from = std::max(left - w * 64, 0);
+        const int to = std::min(right - w * 64, 64);
+        const std::uint64_t bits = (to - from == 64 ? ~0ull : ((1ull << (to - from)) - 1) << from);
+        row[static_cast<std::size_t>(w) * 2] |= bits;
+      }
+    });
+  };
+  for (std::size_t i = 0; i < rec.used; ++i) {
+    const RasterJob& job = rec.jobs[i];
+    if (!SameTarget(job.target, target)) {
+      return false;
+    }
+    mark(job, job.replaces ? 1 : 0);
+  }
+  for (std::size_t i = 0; i < mCoverage.size(); i += 2) {
+    if ((mCoverage[i] & ~mCoverage[i + 1]) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Rasterizer::AddBandDamage(const RasterRect& area) {
+  const RasterTarget& target = mRecording->jobs[0].target;
+  const int left = std::max(area.left, 0);
+  const int right = std::min(area.right, target.width);
+  const int top = std::max(area.top, 0);
+  const int bottom = std::min(area.bottom, target.height);
+  if (left >= right || top >= bottom) {
+    return;
+  }
+  for (int b = top / kBandRows; b <= (bottom - 1) / kBandRows; ++b) {
+    RasterRect& band = mBandDamage[static_cast<std::size_t>(b)];
+    const int bandTop = std::max(top, b * kBandRows);
+    const int bandBottom = std::min(bottom, (b + 1) * kBandRows);
+    if (band.left >= band.right) {
+      band = {left, bandTop, right, bandBottom};
+    } else {
+      band = {std::min(band.left, left), std::min(band.top, bandTop), std::max(band.right, right),
+              std::max(band.bottom, bandBottom)};
+    }
+  }
+}
+
+bool Rasterizer::FindChanges(const Recording& rec) {
+  if (!mReuse || !gReuseAllowed || mForeignUnknown || mPrevious == nullptr || mPrevious->used == 0 ||
+      !SameTarget(mPrevious->jobs[0].target, rec.jobs[0].target) || !ReplacesAllItReaches(rec)) {
+    return false;
+  }
+  const Recording& prev = *mPrevious;
+  const std::size_t n = prev.used;
+  const std::size_t m = rec.used;
+  std::size_t same = 0;
+  while (same < n && same < m && SameJob(prev.jobs[same], rec.jobs[same])) {
+    ++same;
+  }
+  std::size_t tail = 0;
+  while (tail < n - same && tail < m - same && SameJob(prev.jobs[n - 1 - tail], rec.jobs[m - 1 - tail])) {
+    ++tail;
+  }
+  const RasterTarget& target = rec.jobs[0].target;
+  mBandDamage.assign(static_cast<std::size_t>((target.height + kBandRows - 1) / kBandRows), RasterRect{});
+  // A job that changed, came or went leaves its old and its new pixels to be drawn again; every
+  // other pixel is reached by the same jobs in the same order as before.
+  for (std::size_t i = same; i < n - tail; ++i) {
+    AddBandDamage(JobBounds(prev.jobs[i]));
+  }
+  for (std::size_t i = same; i < m - tail; ++i) {
+    AddBandDamage(JobBounds(rec.jobs[i]));
+  }
+  for (const RasterRect& area : mForeign) {
+    AddBandDamage(area);
+  }
+  return true;
+}
+
 void Rasterizer::Flush() {
   if (!HasPending()) {
     return;
   }
   Recording& rec = *mRecording;
+  mDamage.clear();
+  const bool partial = FindChanges(rec);
+  mForeign.clear();
+  mForeignUnknown = false;
   int threads = RasterThreads();
   int rows = 0;
   std::int64_t pixels = 0;
   for (std::size_t i = 0; i < rec.used; ++i) {
     rows = std::max(rows, rec.jobs[i].last);
-    pixels += JobPixels(rec.jobs[i]);
+  }
+  std::vector<int> bandsDrawn;
+  if (partial) {
+    gPartialFlushes.fetch_add(1, std::memory_order_relaxed);
+    for (std::size_t b = 0; b < mBandDamage.size(); ++b) {
+      const RasterRect& band = mBandDamage[b];
+      if (band.left < band.right) {
+        bandsDrawn.push_back(static_cast<int>(b));
+        pixels += static_cast<std::int64_t>(band.right - band.left) * (band.bottom - band.top);
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i < rec.used; ++i) {
+      pixels += JobPixels(rec.jobs[i]);
+    }
   }
   if (!gRasterThreadsAsked) {
     threads = static_cast<int>(std::min<std::int64_t>(threads, 1 + pixels / kPixelsPerThread));
   }
   const int bands = (rows + kBandRows - 1) / kBandRows;
-  if (bands <= 1) {
+  if (!partial && bands <= 1) {
     for (std::size_t i = 0; i < rec.used; ++i) {
       RunJob(rec.jobs[i], rec.jobs[i].first, rec.jobs[i].last);
     }
+  } else if (partial && bandsDrawn.empty()) {
+    // The same drawing onto the same pixels.
   } else {
     // Each band replays, in order, the jobs that reach it; one thread owns a band at a time, and
     // the band's rows stay in its cache. One thread takes the bands in turn.
-    rec.bins.resize(static_cast<std::size_t>(bands));
+    rec.bins.resize(static_cast<std::size_t>(std::max(bands, 1)));
     for (auto& bin : rec.bins) {
       bin.clear();
     }
@@ -1152,16 +1367,62 @@ void Rasterizer::Flush() {
         rec.bins[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
       }
     }
-    RasterWorkers::Run(bands, threads, [&rec](int band) {
-      const int top = band * kBandRows;
-      for (std::uint32_t i : rec.bins[static_cast<std::size_t>(band)]) {
-        RunJob(rec.jobs[i], top, top + kBandRows);
-      }
-    });
+    if (partial) {
+      RasterWorkers::Run(static_cast<int>(bandsDrawn.size()), threads, [&](int k) {
+        const int band = bandsDrawn[static_cast<std::size_t>(k)];
+        if (static_cast<std::size_t>(band) >= rec.bins.size()) {
+          return;
+        }
+        const RasterRect& area = mBandDamage[static_cast<std::size_t>(band)];
+        for (std::uint32_t i : rec.bins[static_cast<std::size_t>(band)]) {
+          RunJob(rec.jobs[i], area.top, area.bottom, area.left, area.right);
+        }
+      });
+    } else {
+      RasterWorkers::Run(bands, threads, [&rec](int band) {
+        const int top = band * kBandRows;
+        for (std::uint32_t i : rec.bins[static_cast<std::size_t>(band)]) {
+          RunJob(rec.jobs[i], top, top + kBandRows);
+        }
+      });
+    }
   }
-  rec.used = 0;
-  rec.states.clear();
-  rec.stateRecorded = false;
+  if (partial) {
+    // Bands of one width, one under the other, make one rectangle.
+    for (int b : bandsDrawn) {
+      const RasterRect& area = mBandDamage[static_cast<std::size_t>(b)];
+      if (!mDamage.empty() && mDamage.back().left == area.left && mDamage.back().right == area.right &&
+          mDamage.back().bottom == area.top) {
+        mDamage.back().bottom = area.bottom;
+      } else {
+        mDamage.push_back(area);
+      }
+    }
+  } else {
+    RasterRect all{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (std::size_t i = 0; i < rec.used; ++i) {
+      const RasterRect r = JobBounds(rec.jobs[i]);
+      if (r.left < r.right && r.top < r.bottom) {
+        all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+               std::max(all.bottom, r.bottom)};
+      }
+    }
+    if (all.left < all.right) {
+      mDamage.push_back(all);
+    }
+  }
+  // The jobs are kept for the next flush to compare with where redrawing them changes nothing.
+  if (mReuse && (partial || ReplacesAllItReaches(rec))) {
+    if (mPrevious == nullptr) {
+      mPrevious = std::make_unique<Recording>();
+    }
+    std::swap(mRecording, mPrevious);
+  } else {
+    mPrevious.reset();
+  }
+  mRecording->used = 0;
+  mRecording->states.clear();
+  mRecording->stateRecorded = false;
 }
 
 void Rasterizer::SetState(const RasterState& state) {
@@ -1241,6 +1502,7 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, std::uint32_t a
   RasterJob& job = mDeferred ? mRecording->NewJob() : local;
   job.target = mTarget;
   job.clear = true;
+  job.replaces = true;
   job.clearColor = argb;
   job.first = top;
   job.last = bottom;
@@ -1466,6 +1728,9 @@ void Rasterizer::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b,
     const bool oneToOne = tex != kTexNone && PlacesTexelsOneToOne(S, left, right, first, last - 1);
     span = FastSpans(std::min(mSimd, gSimdLimit.load(std::memory_order_relaxed)),
                      oneToOne)[tex][diff][mFastBlendMode];
+    const bool opaqueColor = diff == kDiffWhite || (diff == kDiffFlat && (c0 >> 24) == 255);
+    job.replaces = mFastBlendMode == kBlendReplace ||
+                   (mFastBlendMode == kBlendAlpha && opaqueColor && (tex == kTexNone || S.tex[0].opaque));
   }
 
   job.span = span;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace d3d7 {
 
@@ -22,6 +24,18 @@ struct RasterTexture {
   int width = 0;
   int height = 0;
   int pitch = 0; // texels per row
+  // Changes whenever the texels change; 0 when unknown, and a draw from it never counts as the
+  // same draw again.
+  std::uint64_t version = 0;
+  bool opaque = false; // every texel's alpha is 255
+};
+
+// Pixels [left, right) x [top, bottom) of a target.
+struct RasterRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
 };
 
 enum class BlendFactor : std::uint8_t { Zero, One, SrcAlpha, InvSrcAlpha };
@@ -44,6 +58,8 @@ struct StageState {
   Filter minFilter = Filter::Point;
   std::uint8_t texCoordIndex = 0;
   const RasterTexture* texture = nullptr; // without one, operations on the texture pass the current value
+
+  bool operator==(const StageState&) const = default;
 };
 
 struct RasterState {
@@ -59,6 +75,8 @@ struct RasterState {
   int clipTop = 0;
   int clipRight = 0;
   int clipBottom = 0;
+
+  bool operator==(const RasterState&) const = default;
 };
 
 // A vertex in screen space. q is 1/w (1 for affine interpolation); u, v, colour are the plain values.
@@ -83,6 +101,12 @@ SimdLevel DetectSimdLevel();
 // The highest level every rasterizer of the process draws with from its next triangle on (tests
 // compare whole frames of the plain routines against the best); the best one by default.
 void LimitSimdLevel(SimdLevel level);
+
+// Process-wide: whether rasterizers asked to reuse their frames may do so (tests compare frames
+// drawn whole against reused ones); allowed by default.
+void AllowFrameReuse(bool allow);
+// Flushes of the process so far that rendered only a part of what they recorded.
+std::uint64_t PartialFlushCount();
 
 // Threads that render deferred drawing: 0 means the default, the number in KIVO_RASTER_THREADS or
 // else up to one per core, as many as a flush has drawing for (about 256K pixels a thread); a
@@ -122,6 +146,18 @@ public:
   bool HasPending() const;
   void Flush();
 
+  // Frame reuse, for a deferred target that keeps its pixels between flushes: a flush whose
+  // draws repeat the previous flush's into the same target, all but a few, renders only the rows
+  // and columns those few touch. That gives the pixels of a whole redraw where every pixel the
+  // draws reach is replaced by one of them (an opaque draw), which a flush must show to be
+  // reused. Areas written by others since the last flush are drawn again too.
+  void SetFrameReuse(bool reuse);
+  void TargetChangedElsewhere(const RasterRect& area);
+  // Forgets the previous flush: the target was replaced or changed in ways not known.
+  void TargetReplacedElsewhere();
+  // What the last flush changed on the target: rectangles that do not overlap.
+  const std::vector<RasterRect>& FlushedDamage() const { return mDamage; }
+
   // Tests compare the specialised span routines against the general one.
   void SetForceGeneric(bool force) {
     mForceGeneric = force;
@@ -148,7 +184,19 @@ private:
   int mFastTexMode = 0;
   int mFastBlendMode = 0;
   struct Recording;
-  Recording* mRecording = nullptr; // owned
+  // Which jobs of the previous flush changed, as damage in bands of rows; false when all must be
+  // drawn.
+  bool FindChanges(const Recording& rec);
+  bool ReplacesAllItReaches(const Recording& rec);
+  void AddBandDamage(const RasterRect& area);
+  std::unique_ptr<Recording> mRecording;
+  std::unique_ptr<Recording> mPrevious; // the last flush's jobs, while reuse may compare with them
+  bool mReuse = false;
+  bool mForeignUnknown = false;
+  std::vector<RasterRect> mForeign;
+  std::vector<RasterRect> mDamage;
+  std::vector<RasterRect> mBandDamage;
+  std::vector<std::uint64_t> mCoverage;
 };
 
 // Exact rounded a * b / 255 for 8-bit values.

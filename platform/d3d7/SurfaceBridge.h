@@ -6,6 +6,7 @@
 #include "platform/d3d7/D3D7.h"
 
 #include <cstdint>
+#include <vector>
 
 struct IDirectDrawSurface7;
 
@@ -29,6 +30,10 @@ struct D3DSurfaceInfo {
   std::uint64_t version = 0;
   // Called after the device has drawn into the surface, so its version moves on; may be null.
   void (*noteChanged)(IDirectDrawSurface7* surface) = nullptr;
+  // Called after the device has rendered recorded draws into these areas; may be null.
+  void (*noteRendered)(IDirectDrawSurface7* surface, const RECT* areas, int count) = nullptr;
+  // The areas changed after the surface's version `version`; false when not known. May be null.
+  bool (*changedSince)(IDirectDrawSurface7* surface, std::uint64_t version, std::vector<RECT>& areas) = nullptr;
   // The surface's owner calls FlushPendingD3DDraws before it touches any surface's pixels, so a
   // device may keep its draws into it for later.
   bool flushesPendingDraws = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/d3d7/D3D7.h"
+#include "platform/ddraw/ChangeLog.h"
 #include "platform/ddraw/DDraw.h"
 #include "platform/ddraw/SurfaceAccess.h"
 
@@ -168,7 +169,17 @@ public:
   void AttachBackBuffers(std::vector<Surface*> backs);
   void MarkLost() { mLost = true; }
   void FillMemory(DDSurfaceMemory& memory);
-  void NoteChanged() { mVersion = NextVersion(); }
+  void NoteChanged() { NoteChanged(RECT{0, 0, mWidth, mHeight}); }
+  void NoteChanged(const RECT& area) {
+    mVersion = NextVersion();
+    mChanges.Note(mVersion, area);
+  }
+  // The parts in `areas` (this surface's pixels) of a blit of the source's sourceRect onto
+  // destRect, clipped as a blit is, shown at once when this is the screen.
+  HRESULT CopyAreas(Surface* source, const RECT& sourceRect, const RECT& destRect,
+                    const std::vector<RECT>& areas);
+  // The areas whose pixels changed after `version`; false when not known.
+  bool ChangedSince(std::uint64_t version, std::vector<RECT>& areas) const;
   std::uint64_t VideoBytes() const { return mVideoBytes; }
   void SetVideoBytes(std::uint64_t bytes) { mVideoBytes = bytes; }
 
@@ -192,7 +203,8 @@ private:
   void FillRect(const RECT& dest, DWORD color);
   bool IsFrontOfScreen() const;
   // Shows the primary's picture in its window.
-  void Present();
+  // `changed`: the `count` areas that differ from the picture shown before; null for all of it.
+  void Present(const RECT* changed = nullptr, int count = 1);
   void AwaitScreenSlot();
   HWND ScreenWindow() const;
   const std::uint32_t* PaletteColors() const;
@@ -214,9 +226,11 @@ private:
   Surface* mFront = nullptr;    // a back buffer's front buffer
   bool mLocked = false;
   bool mLockReadOnly = false;
+  RECT mLockRect{};
   HDC mDC = nullptr;
   bool mLost = false;
   std::uint64_t mVersion;
+  ChangeLog mChanges;
   std::uint64_t mVideoBytes = 0;
 };
 

@@ -25,6 +25,20 @@ HRESULT MakeDirect3D(IUnknown* directDraw, void** direct3D) {
   return CreateDirect3D7(directDraw, reinterpret_cast<IDirect3D7**>(direct3D));
 }
 
+void NoteRendered(IDirectDrawSurface7* surface, const RECT* areas, int count) {
+  NoteDDSurfaceChanged(surface, areas, count);
+}
+
+// Asked by a device while it flushes: its own draws are the ones being rendered.
+bool ChangedSince(IDirectDrawSurface7* surface, std::uint64_t version, std::vector<RECT>& areas) {
+  Surface* s = surface != nullptr ? Surface::From(surface) : nullptr;
+  if (s == nullptr) {
+    return false;
+  }
+  std::lock_guard lock(DDMutex());
+  return s->ChangedSince(version, areas);
+}
+
 bool AnswerD3DSurfaceQuery(IDirectDrawSurface7* surface, D3DSurfaceInfo* info) {
   DDSurfaceMemory memory;
   if (!GetDDSurfaceMemory(surface, memory)) {
@@ -45,6 +59,8 @@ bool AnswerD3DSurfaceQuery(IDirectDrawSurface7* surface, D3DSurfaceInfo* info) {
   info->palette = memory.palette;
   info->version = memory.version;
   info->flushesPendingDraws = true;
+  info->noteRendered = &NoteRendered;
+  info->changedSince = &ChangedSince;
   return true;
 }
 
@@ -90,6 +106,41 @@ void NoteDDSurfaceChanged(IDirectDrawSurface7* surface) {
     std::lock_guard lock(dd::DDMutex());
     s->NoteChanged();
   }
+}
+
+void NoteDDSurfaceChanged(IDirectDrawSurface7* surface, const RECT* areas, int count) {
+  if (dd::Surface* s = surface != nullptr ? dd::Surface::From(surface) : nullptr) {
+    std::lock_guard lock(dd::DDMutex());
+    for (int i = 0; i < count; ++i) {
+      s->NoteChanged(areas[i]);
+    }
+  }
+}
+
+bool DDSurfaceChangedSince(IDirectDrawSurface* surface, std::uint64_t version, std::vector<RECT>& areas,
+                           std::uint64_t& now) {
+  dd::Surface* s = surface != nullptr ? dd::Surface::From(surface) : nullptr;
+  areas.clear();
+  now = 0;
+  if (s == nullptr) {
+    return false;
+  }
+  FlushPendingD3DDraws();
+  std::lock_guard lock(dd::DDMutex());
+  DDSurfaceMemory memory;
+  s->FillMemory(memory);
+  now = memory.version;
+  return s->ChangedSince(version, areas);
+}
+
+HRESULT DDBltAreas(IDirectDrawSurface* dest, const RECT& destRect, IDirectDrawSurface* source,
+                   const RECT& sourceRect, const std::vector<RECT>& areas) {
+  dd::Surface* d = dest != nullptr ? dd::Surface::From(dest) : nullptr;
+  dd::Surface* s = source != nullptr ? dd::Surface::From(source) : nullptr;
+  if (d == nullptr || s == nullptr) {
+    return DDERR_INVALIDOBJECT;
+  }
+  return d->CopyAreas(s, sourceRect, destRect, areas);
 }
 
 } // namespace Kivo

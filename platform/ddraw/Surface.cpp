@@ -32,6 +32,48 @@ bool Intersect(RECT& r, const RECT& with) {
   return Valid(r);
 }
 
+// Areas that overlap or touch become their bounding box, so that no pixel is copied twice; when
+// they cover most of their bounds, the bounds are copied at once.
+std::vector<RECT> MergedAreas(const std::vector<RECT>& areas) {
+  std::vector<RECT> merged;
+  for (const RECT& area : areas) {
+    if (area.left < area.right && area.top < area.bottom) {
+      merged.push_back(area);
+    }
+  }
+  auto touch = [](const RECT& a, const RECT& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+  };
+  for (bool again = true; again;) {
+    again = false;
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      for (std::size_t j = i + 1; j < merged.size(); ++j) {
+        if (touch(merged[i], merged[j])) {
+          merged[i] = RECT{std::min(merged[i].left, merged[j].left), std::min(merged[i].top, merged[j].top),
+                           std::max(merged[i].right, merged[j].right),
+                           std::max(merged[i].bottom, merged[j].bottom)};
+          merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(j));
+          again = true;
+          --j;
+        }
+      }
+    }
+  }
+  if (merged.size() > 1) {
+    RECT bounds = merged[0];
+    std::int64_t covered = 0;
+    for (const RECT& r : merged) {
+      bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
+                    std::max(bounds.bottom, r.bottom)};
+      covered += static_cast<std::int64_t>(r.right - r.left) * (r.bottom - r.top);
+    }
+    if (covered * 2 > static_cast<std::int64_t>(bounds.right - bounds.left) * (bounds.bottom - bounds.top)) {
+      merged.assign(1, bounds);
+    }
+  }
+  return merged;
+}
+
 DWORD PixelMask(const DDPIXELFORMAT& format) {
   return format.dwRGBBitCount >= 32 ? 0xFFFFFFFFu : (1u << format.dwRGBBitCount) - 1;
 }
@@ -55,6 +97,7 @@ Surface::Surface(std::shared_ptr<DDState> state, int width, int height, const DD
     : mState(std::move(state)), mWidth(width), mHeight(height),
       mPitch(PitchFor(width, BytesPerPixel(format))), mFormat(format), mCaps(caps), mCaps2(caps2),
       mBits(static_cast<std::size_t>(mPitch) * static_cast<std::size_t>(height)), mVersion(NextVersion()) {
+  mChanges.ForgetBefore(mVersion);
   std::lock_guard lock(DDMutex());
   mState->surfaces.push_back(this);
 }
@@ -147,6 +190,15 @@ void Surface::FillMemory(DDSurfaceMemory& memory) {
   memory.version = std::max(mVersion, palette != nullptr ? palette->Version() : 0);
 }
 
+bool Surface::ChangedSince(std::uint64_t version, std::vector<RECT>& areas) const {
+  auto* palette = static_cast<Palette*>(mPalette.Get());
+  if (palette != nullptr && palette->Version() > version) {
+    areas.assign(1, RECT{0, 0, mWidth, mHeight});
+    return true;
+  }
+  return mChanges.Since(version, areas);
+}
+
 // ---- Blits ------------------------------------------------------------------------------------
 
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface* source, LPRECT sourceRect, DWORD flags,
@@ -220,8 +272,8 @@ HRESULT Surface::BltCommon(LPRECT destRect, Surface* source, LPRECT sourceRect, 
   if ((flags & DDBLT_COLORFILL) != 0) {
     if (visible) {
       FillRect(dest, fx->dwFillColor);
-      NoteChanged();
-      Present();
+      NoteChanged(dest);
+      Present(&dest);
     }
     return DD_OK;
   }
@@ -258,8 +310,8 @@ HRESULT Surface::BltCommon(LPRECT destRect, Surface* source, LPRECT sourceRect, 
   if (visible) {
     CopyRect(dest, fullDest, source, src, sourceKey.set ? &sourceKey : nullptr,
              destKey.set ? &destKey : nullptr);
-    NoteChanged();
-    Present();
+    NoteChanged(dest);
+    Present(&dest);
   }
   return DD_OK;
 }
@@ -274,6 +326,43 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, LPRECT s
   FlushPendingD3DDraws();
   Surface* src = From(source);
   return src != nullptr ? BltFastCommon(x, y, src, sourceRect, flags) : DDERR_INVALIDOBJECT;
+}
+
+HRESULT Surface::CopyAreas(Surface* source, const RECT& sourceRect, const RECT& destRect,
+                           const std::vector<RECT>& areas) {
+  FlushPendingD3DDraws();
+  AwaitScreenSlot();
+  std::lock_guard lock(DDMutex());
+  if (mLost || source->mLost) {
+    return DDERR_SURFACELOST;
+  }
+  if (mLocked || mDC != nullptr || source->mLocked || source->mDC != nullptr) {
+    return DDERR_SURFACEBUSY;
+  }
+  if (!Valid(destRect) || !Valid(sourceRect) || !Inside(sourceRect, source->mWidth, source->mHeight) ||
+      destRect.left >= destRect.right || destRect.top >= destRect.bottom ||
+      sourceRect.left >= sourceRect.right || sourceRect.top >= sourceRect.bottom) {
+    return DDERR_INVALIDRECT;
+  }
+  if (!mClipper && !Inside(destRect, mWidth, mHeight)) {
+    return DDERR_INVALIDRECT;
+  }
+  if (!SameFormat(mFormat, source->mFormat)) {
+    return DDERR_INVALIDPIXELFORMAT;
+  }
+  std::vector<RECT> changed;
+  for (RECT dest : MergedAreas(areas)) {
+    if (!Intersect(dest, destRect) || !ClipRect(dest) || dest.left >= dest.right || dest.top >= dest.bottom) {
+      continue;
+    }
+    CopyRect(dest, destRect, source, sourceRect, nullptr, nullptr);
+    NoteChanged(dest);
+    changed.push_back(dest);
+  }
+  if (!changed.empty()) {
+    Present(changed.data(), static_cast<int>(changed.size()));
+  }
+  return DD_OK;
 }
 
 HRESULT Surface::BltFastCommon(DWORD x, DWORD y, Surface* source, LPRECT sourceRect, DWORD flags) {
@@ -318,8 +407,8 @@ HRESULT Surface::BltFastCommon(DWORD x, DWORD y, Surface* source, LPRECT sourceR
     destKey = &mDestKey;
   }
   CopyRect(dest, dest, source, src, sourceKey, destKey);
-  NoteChanged();
-  Present();
+  NoteChanged(dest);
+  Present(&dest);
   return DD_OK;
 }
 
@@ -576,6 +665,7 @@ HRESULT Surface::LockCommon(LPRECT rect, DWORD flags, LPVOID& bits) {
   }
   mLocked = true;
   mLockReadOnly = (flags & DDLOCK_READONLY) != 0;
+  mLockRect = r;
   bits = mBits.data() + static_cast<std::ptrdiff_t>(r.top) * mPitch + r.left * BytesPerPixel(mFormat);
   return DD_OK;
 }
@@ -619,8 +709,8 @@ HRESULT Surface::UnlockCommon() {
   }
   mLocked = false;
   if (!mLockReadOnly) {
-    NoteChanged();
-    Present();
+    NoteChanged(mLockRect);
+    Present(&mLockRect);
   }
   return DD_OK;
 }
@@ -816,7 +906,7 @@ void Surface::AwaitScreenSlot() {
   }
 }
 
-void Surface::Present() {
+void Surface::Present(const RECT* changed, int count) {
   if (!IsFrontOfScreen()) {
     return;
   }
@@ -837,6 +927,21 @@ void Surface::Present() {
   HostFrame picture;
   picture.width = width;
   picture.height = height;
+  std::vector<HostRect> parts;
+  if (changed != nullptr) {
+    for (int i = 0; i < count; ++i) {
+      RECT shown = changed[i];
+      if (Intersect(shown, area) && shown.left < shown.right && shown.top < shown.bottom) {
+        parts.push_back(HostRect{shown.left - area.left, shown.top - area.top, shown.right - shown.left,
+                                 shown.bottom - shown.top});
+      }
+    }
+    if (parts.empty()) {
+      return;
+    }
+    picture.changed = parts.data();
+    picture.changedCount = static_cast<int>(parts.size());
+  }
   const bool direct = SameFormat(mFormat, ModeFormat(32));
   if (direct && area.left >= 0 && area.top >= 0 && area.right <= mWidth && area.bottom <= mHeight) {
     // The screen's own pixels are the frame: the host copies them once.

@@ -5,6 +5,7 @@
 #include "platform/ddraw/DDraw.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Kivo {
 
@@ -30,6 +31,19 @@ bool GetDDSurfaceMemory(IDirectDrawSurface* surface, DDSurfaceMemory& memory);
 
 // For code that writes a surface's pixels without Lock (rendering into it): moves its version on.
 void NoteDDSurfaceChanged(IDirectDrawSurface7* surface);
+// The same for the areas given only.
+void NoteDDSurfaceChanged(IDirectDrawSurface7* surface, const RECT* areas, int count);
+
+// The areas of a surface whose pixels changed after its version `version`, Direct3D drawing
+// waiting for it rendered first; false when that is not known (take it all as changed). `now`
+// gets the version the surface has.
+bool DDSurfaceChangedSince(IDirectDrawSurface* surface, std::uint64_t version, std::vector<RECT>& areas,
+                           std::uint64_t& now);
+
+// The parts in `areas` (pixels of `dest`) of a blit of the source's sourceRect onto destRect,
+// shown in one picture when `dest` is the screen.
+HRESULT DDBltAreas(IDirectDrawSurface* dest, const RECT& destRect, IDirectDrawSurface* source,
+                   const RECT& sourceRect, const std::vector<RECT>& areas);
 
 // Answers IDirectDraw7::QueryInterface(IID_IDirect3D7); `directDraw` is the IDirectDraw7 asking,
 // and the new object should hold a reference to it. Null (the default) is the Direct3D device of

@@ -79,6 +79,10 @@ struct HostFrame {
   int width = 0;
   int height = 0;
   int pitch = 0;
+  // Where the frame differs from the one shown before in the window, when that one had the same
+  // size; null for the whole frame.
+  const HostRect* changed = nullptr;
+  int changedCount = 0;
 };
 
 enum class HostMessageBoxButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };

@@ -276,14 +276,32 @@ void HeadlessHost::PresentFrame(HostWindowId window, const HostFrame& frame) {
     return;
   }
   Window& target = it->second;
+  // A frame that says what changed from the one before copies only that.
+  const bool follows = frame.changed != nullptr && target.frameCount > 0 && target.frameWidth == frame.width &&
+                       target.frameHeight == frame.height && target.framePixels == frame.pixels;
+  target.framePixels = frame.pixels;
   target.frame.resize(static_cast<std::size_t>(frame.width) * frame.height);
-  const auto* row = reinterpret_cast<const unsigned char*>(frame.pixels);
-  for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
-    const auto* source = reinterpret_cast<const std::uint32_t*>(row);
-    std::uint32_t* dest = target.frame.data() + static_cast<std::size_t>(y) * frame.width;
-    for (int x = 0; x < frame.width; ++x) {
-      dest[x] = source[x] & 0x00FFFFFFu;
+  auto copy = [&](int left, int top, int right, int bottom) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, frame.width);
+    bottom = std::min(bottom, frame.height);
+    for (int y = top; y < bottom; ++y) {
+      const auto* source = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(frame.pixels) +
+                                                                  static_cast<std::ptrdiff_t>(y) * frame.pitch);
+      std::uint32_t* dest = target.frame.data() + static_cast<std::size_t>(y) * frame.width;
+      for (int x = left; x < right; ++x) {
+        dest[x] = source[x] & 0x00FFFFFFu;
+      }
     }
+  };
+  if (follows) {
+    for (int i = 0; i < frame.changedCount; ++i) {
+      const HostRect& r = frame.changed[i];
+      copy(r.x, r.y, r.x + r.width, r.y + r.height);
+    }
+  } else {
+    copy(0, 0, frame.width, frame.height);
   }
   target.frameWidth = frame.width;
   target.frameHeight = frame.height;

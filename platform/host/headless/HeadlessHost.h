@@ -24,6 +24,7 @@ public:
     int frameWidth = 0;
     int frameHeight = 0;
     int frameCount = 0;
+    const std::uint32_t* framePixels = nullptr; // where the last frame came from
   };
 
   struct ShownMessageBox {

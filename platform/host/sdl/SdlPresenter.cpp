@@ -83,11 +83,37 @@ bool IsFrameFormat(Uint32 format) {
   return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
-// Copies a frame (0x??RRGGBB words) into surface pixels at (0, 0).
-void WriteFrame(const std::uint32_t* pixels, int width, int height, int pitch, SDL_Surface* surface) {
+// The frame's changed parts, clipped to it; the whole frame when it does not say.
+std::vector<SDL_Rect> ChangedParts(const HostFrame& frame) {
+  std::vector<SDL_Rect> parts;
+  if (frame.changed == nullptr) {
+    parts.push_back(SDL_Rect{0, 0, frame.width, frame.height});
+    return parts;
+  }
+  for (int i = 0; i < frame.changedCount; ++i) {
+    const HostRect& r = frame.changed[i];
+    const int left = std::max(r.x, 0);
+    const int top = std::max(r.y, 0);
+    const int right = std::min(r.x + r.width, frame.width);
+    const int bottom = std::min(r.y + r.height, frame.height);
+    if (left < right && top < bottom) {
+      parts.push_back(SDL_Rect{left, top, right - left, bottom - top});
+    }
+  }
+  return parts;
+}
+
+// Copies a part of a frame (0x??RRGGBB words) into the same place of surface pixels.
+void WriteFrame(const std::uint32_t* pixels, int pitch, const SDL_Rect& part, SDL_Surface* surface) {
   const Uint32 format = surface->format->format;
-  const auto* in = reinterpret_cast<const unsigned char*>(pixels);
-  auto* out = static_cast<unsigned char*>(surface->pixels);
+  const int width = part.w;
+  const int height = part.h;
+  const auto* in = reinterpret_cast<const unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(part.y) * pitch +
+                   static_cast<std::ptrdiff_t>(part.x) * 4;
+  auto* out = static_cast<unsigned char*>(surface->pixels) +
+              static_cast<std::ptrdiff_t>(part.y) * surface->pitch +
+              static_cast<std::ptrdiff_t>(part.x) * surface->format->BytesPerPixel;
+  pixels = reinterpret_cast<const std::uint32_t*>(in);
   if (format == SDL_PIXELFORMAT_RGB888) {
     for (int y = 0; y < height; ++y, in += pitch, out += surface->pitch) {
       std::memcpy(out, in, static_cast<std::size_t>(width) * 4);
@@ -101,8 +127,7 @@ void WriteFrame(const std::uint32_t* pixels, int width, int height, int pitch, S
       }
     }
   } else {
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, pixels, pitch, format, surface->pixels,
-                      surface->pitch);
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, pixels, pitch, format, out, surface->pitch);
   }
 }
 
@@ -143,22 +168,33 @@ void SdlPresenter::SetLayout(bool fullScreen, int clientWidth, int clientHeight)
 
 void SdlPresenter::Show(const HostFrame& frame) {
   mShowStart = Clock::now();
+  const bool sameSource = FollowsLast(frame);
   if (!UsesSurface()) {
-    KeepRows(frame);
+    KeepRows(frame, sameSource);
     ShowWithRenderer();
     return;
   }
   SDL_Surface* surface = Surface();
   if (surface == nullptr || surface->w != frame.width || surface->h != frame.height) {
-    KeepRows(frame);
+    KeepRows(frame, sameSource);
     ShowOnSurface();
     return;
   }
-  // The common case: the frame goes straight into the window surface.
+  // The common case: the frame goes straight into the window surface, only its changed parts
+  // when the surface holds the frame before it.
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
     return;
   }
-  WriteFrame(frame.pixels, frame.width, frame.height, frame.pitch, surface);
+  const bool follows = mFrameInSurface && mSurface == surface && mFrameWidth == frame.width &&
+                       mFrameHeight == frame.height && sameSource;
+  HostFrame whole = frame;
+  if (!follows) {
+    whole.changed = nullptr;
+  }
+  const std::vector<SDL_Rect> parts = ChangedParts(whole);
+  for (const SDL_Rect& part : parts) {
+    WriteFrame(frame.pixels, frame.pitch, part, surface);
+  }
   if (SDL_MUSTLOCK(surface)) {
     SDL_UnlockSurface(surface);
   }
@@ -167,24 +203,47 @@ void SdlPresenter::Show(const HostFrame& frame) {
   mFrameInSurface = true;
   mSurface = surface;
   mShownRect = SDL_Rect{0, 0, frame.width, frame.height};
-  SDL_UpdateWindowSurface(mWindow);
+  if (whole.changed != nullptr) {
+    SDL_UpdateWindowSurfaceRects(mWindow, parts.data(), static_cast<int>(parts.size()));
+  } else {
+    SDL_UpdateWindowSurface(mWindow);
+  }
   Shown();
 }
 
-void SdlPresenter::Keep(const HostFrame& frame) {
-  KeepRows(frame);
+bool SdlPresenter::FollowsLast(const HostFrame& frame) {
+  // A frame's changes count only against the last frame from the same pixels.
+  const bool follows = frame.pixels == mLastPixels && frame.pitch == mLastPitch;
+  mLastPixels = frame.pixels;
+  mLastPitch = frame.pitch;
+  return follows;
 }
 
-void SdlPresenter::KeepRows(const HostFrame& frame) {
+void SdlPresenter::Keep(const HostFrame& frame) {
+  KeepRows(frame, FollowsLast(frame));
+}
+
+void SdlPresenter::KeepRows(const HostFrame& frame, bool sameSource) {
+  // Only the changed parts when the kept frame is the one before.
+  const bool follows = !mFrameInSurface && !mFrame.empty() && mFrameWidth == frame.width &&
+                       mFrameHeight == frame.height && sameSource;
+  HostFrame whole = frame;
+  if (!follows) {
+    whole.changed = nullptr;
+  }
   mFrameInSurface = false;
   mSurface = nullptr;
   mFrame.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
-  const auto* row = reinterpret_cast<const unsigned char*>(frame.pixels);
-  for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
-    const auto* source = reinterpret_cast<const std::uint32_t*>(row);
-    std::uint32_t* dest = mFrame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
-    for (int x = 0; x < frame.width; ++x) {
-      dest[x] = source[x] | kOpaque;
+  for (const SDL_Rect& part : ChangedParts(whole)) {
+    const auto* row = reinterpret_cast<const unsigned char*>(frame.pixels) +
+                      static_cast<std::ptrdiff_t>(part.y) * frame.pitch + static_cast<std::ptrdiff_t>(part.x) * 4;
+    for (int y = part.y; y < part.y + part.h; ++y, row += frame.pitch) {
+      const auto* source = reinterpret_cast<const std::uint32_t*>(row);
+      std::uint32_t* dest =
+          mFrame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) + part.x;
+      for (int x = 0; x < part.w; ++x) {
+        dest[x] = source[x] | kOpaque;
+      }
     }
   }
   mFrameWidth = frame.width;
@@ -247,7 +306,7 @@ void SdlPresenter::ShowOnSurface() {
     return;
   }
   if (surface->w == mFrameWidth && surface->h == mFrameHeight) {
-    WriteFrame(mFrame.data(), mFrameWidth, mFrameHeight, mFrameWidth * 4, surface);
+    WriteFrame(mFrame.data(), mFrameWidth * 4, SDL_Rect{0, 0, mFrameWidth, mFrameHeight}, surface);
     mShownRect = SDL_Rect{0, 0, mFrameWidth, mFrameHeight};
   } else {
     const SDL_Rect dest = Letterbox(surface->w, surface->h);

@@ -47,7 +47,9 @@ public:
 
 private:
   bool UsesSurface() const { return mRenderer == nullptr; }
-  void KeepRows(const HostFrame& frame);
+  void KeepRows(const HostFrame& frame, bool sameSource);
+  // Whether the frame comes from the pixels the last one came from; notes them for the next.
+  bool FollowsLast(const HostFrame& frame);
   // Main thread, surface path: the current window surface, or null.
   SDL_Surface* Surface();
   void ShowOnSurface();
@@ -77,6 +79,9 @@ private:
   bool mFrameInSurface = false;
   SDL_Surface* mSurface = nullptr; // the window surface that holds the frame
   SDL_Rect mShownRect{0, 0, 0, 0}; // where the frame was shown, in window pixels
+
+  const std::uint32_t* mLastPixels = nullptr;
+  int mLastPitch = 0;
 
   Clock::duration mRefreshPeriod;
   Clock::time_point mShowStart{};
