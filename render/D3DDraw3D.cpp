@@ -133,10 +133,11 @@ void D3DInterface::FillRect3D(const Rect& rect, const Color& color, int drawMode
   const float B = static_cast<float>(mTargetHeight / 2 - rect.mY - rect.mHeight);
   const float w = static_cast<float>(rect.mWidth), h = static_cast<float>(rect.mHeight);
   const std::uint32_t c = PackD3DColor(color);
-  D3DVertex v[4] = {{X - 0.5f, B - 0.5f, 0, c, 0, 0, 0, 0},
-                    {X - 0.5f, B + h - 0.5f, 0, c, 0, 0, 0, 0},
-                    {X + w - 0.5f, B - 0.5f, 0, c, 0, 0, 0, 0},
-                    {X + w - 0.5f, B + h - 0.5f, 0, c, 0, 0, 0, 0}};
+  // Half a pixel left and up on the screen: y runs upwards here.
+  D3DVertex v[4] = {{X - 0.5f, B + 0.5f, 0, c, 0, 0, 0, 0},
+                    {X - 0.5f, B + h + 0.5f, 0, c, 0, 0, 0, 0},
+                    {X + w - 0.5f, B + 0.5f, 0, c, 0, 0, 0, 0},
+                    {X + w - 0.5f, B + h + 0.5f, 0, c, 0, 0, 0, 0}};
   CheckD3DResult("SetTexture NULL", mDevice->SetTexture(0, nullptr));
   CheckD3DResult("SetTexture NULL", mDevice->SetTexture(1, nullptr));
   CheckD3DResult("DrawPrimitive3D (Rect)",

@@ -345,8 +345,9 @@ void TextureTiles::DrawTrianglesOf(Kind kind, IDirect3DDevice7* device, const Ve
   const bool dual = kind == Kind::Dual;
   auto convert = [&](const Vertex3D& in) {
     D3DVertex out;
+    // Half a pixel left and up on the screen, as every screen-space draw: y runs upwards here.
     out.x = in.x + tx - 0.5f;
-    out.y = in.y + ty - 0.5f;
+    out.y = in.y + ty + 0.5f;
     out.z = in.z;
     out.diffuse = in.color != 0 ? in.color : color;
     out.u = in.u * mScaleU;

@@ -493,7 +493,8 @@ TEST_F(D3DRenderer, StripsBecomeListsInTheCentredSpace) {
   for (int k = 0; k < 6; ++k) {
     const int i = order[k];
     EXPECT_EQ(v[k * 8 + 0], static_cast<float>(i) - 320 + 10 - 0.5f);
-    EXPECT_EQ(v[k * 8 + 1], -static_cast<float>(i) + 100 + 20 - 0.5f);
+    // Half a pixel up on the screen is half a pixel up here too: y runs upwards.
+    EXPECT_EQ(v[k * 8 + 1], -static_cast<float>(i) + 100 + 20 + 0.5f);
     std::uint32_t c;
     std::memcpy(&c, &v[k * 8 + 3], 4);
     EXPECT_EQ(c, i == 1 ? 0x11223344u : 0x04010203u);
@@ -572,9 +573,9 @@ TEST_F(D3DRenderer, FillRectsTransformsAndPlainBlits) {
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].args[1], kD3DVertexFormat);
   EXPECT_EQ(draws[0].vertices[0], -320.5f);
-  EXPECT_EQ(draws[0].vertices[1], -100.5f);
+  EXPECT_EQ(draws[0].vertices[1], -99.5f);
   EXPECT_EQ(draws[0].vertices[24], 319.5f);
-  EXPECT_EQ(draws[0].vertices[25], 99.5f);
+  EXPECT_EQ(draws[0].vertices[25], 100.5f);
   EXPECT_EQ(draws[0].vertices[2], 0.0f);
 
   D3DMATRIX before, world{}, after;

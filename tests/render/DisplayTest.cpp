@@ -533,7 +533,7 @@ TEST_F(Direct3DScreen, QuadsStayInsideTheDrawingContextsClip) {
   EXPECT_EQ(shown.At(462, 62), 0xFF0000u);
 }
 
-// A 3D fill keeps where it lands (one row down from its rectangle), but a clip cuts it off.
+// A 3D fill covers its rectangle, but a clip cuts it off.
 TEST_F(Direct3DScreen, AThreeDimensionalFillNeverDrawsOutsideTheClip) {
   {
     Graphics g(display->GetScreenImage());
@@ -552,8 +552,8 @@ TEST_F(Direct3DScreen, AThreeDimensionalFillNeverDrawsOutsideTheClip) {
     int x, y;
     std::uint32_t rgb;
   } expected[] = {
-      {132, 100, 0}, {132, 101, 0x0000FF}, {132, 119, 0x0000FF}, {132, 120, 0}, {132, 130, 0},
-      {332, 100, 0}, {332, 101, 0x0000FF}, {332, 120, 0x0000FF}, {332, 121, 0},
+      {132, 99, 0},  {132, 100, 0x0000FF}, {132, 119, 0x0000FF}, {132, 120, 0}, {132, 130, 0},
+      {332, 99, 0},  {332, 100, 0x0000FF}, {332, 119, 0x0000FF}, {332, 120, 0},
   };
   for (const auto& e : expected) {
     EXPECT_EQ(shown.At(e.x, e.y), e.rgb) << e.x << "," << e.y;
@@ -585,11 +585,10 @@ TEST_F(Direct3DScreen, ATiledPictureDrawnTexelForTexelShowsItsSource) {
     g.FillRect(0, 0, 640, 480);
     Begin3D(g);
     sQuad quad;
-    // Both axes move by -0.5 in the 3D space, whose y runs upwards: the rows land one lower.
-    quad.corners[0] = {50, 39};
-    quad.corners[1] = {50.0f + w, 39};
-    quad.corners[2] = {50.0f + w, 39.0f + h};
-    quad.corners[3] = {50, 39.0f + h};
+    quad.corners[0] = {50, 40};
+    quad.corners[1] = {50.0f + w, 40};
+    quad.corners[2] = {50.0f + w, 40.0f + h};
+    quad.corners[3] = {50, 40.0f + h};
     g.DrawCellQuad(picture, quad, 1, 1);
     g.End3DTransforms();
   }

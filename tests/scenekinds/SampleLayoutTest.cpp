@@ -331,7 +331,7 @@ TEST_F(SampleLayout, EveryKindShowsWhereItShouldAfterThreeSeconds) {
   // Additive red over the dusk blue.
   EXPECT_TRUE(Near(shown.At(632, 82), 0x80003Cu)) << std::hex << shown.At(632, 82);
   // The balloon: its background and corners around the text, and light text pixels inside.
-  EXPECT_TRUE(Near(shown.At(395, 335), kSlate)) << std::hex << shown.At(395, 335);
+  EXPECT_TRUE(Near(shown.At(395, 334), kSlate)) << std::hex << shown.At(395, 334);
   EXPECT_TRUE(Near(shown.At(95, 295), kSlate)) << std::hex << shown.At(95, 295);
   int light = 0;
   for (int y = 300; y < 340; ++y) {
