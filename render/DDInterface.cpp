@@ -523,6 +523,7 @@ void DDInterface::ReleaseDisplayObjects() {
   CriticalSectionGuard guard(&mLock);
   mInitialized = false;
   mPresentedKnown = false;
+  mFlipsKnown = 0;
   mD3D->ReleaseAll3D();
   delete mCursorSavedImage;
   mCursorSavedImage = nullptr;
@@ -599,6 +600,7 @@ bool DDInterface::Redraw(const Rect* rect) {
   HRESULT hr;
   if (mWindowed) {
     step = "Redraw Windowed";
+    mFlipsKnown = 0;
     // The screen may show the cursor where the cursor thread last moved it.
     const Rect shownCursor = CursorArea(mCursorX, mCursorY);
     mCursorX = mCursorWantX;
@@ -618,19 +620,13 @@ bool DDInterface::Redraw(const Rect* rect) {
       }
     }
   } else if (settings.pageFlipAllowed && (mApp == nullptr || !mApp->IsPopupShowing())) {
-    if (!mVideoMemoryDrawing) {
-      mBackSurface->Blt(&destRect, mDrawSurface, &sourceRect, DDBLT_WAIT, &fx);
-    }
-    mCursorX = mCursorWantX;
-    mCursorY = mCursorWantY;
-    // The picture covers only its rectangle: a cursor drawn over the bars of this surface before
-    // it was last flipped away is still there.
-    ClearBars(mBackSurface);
-    DrawSoftwareCursor(mBackSurface, false);
-    hr = mPrimary->Flip(nullptr, DDFLIP_WAIT);
+    mPresentedKnown = false;
+    hr = FlipDrawSurface(destRect, sourceRect, fx);
     mRedrawing = false;
     return !CheckDXResult("Redraw FullScreen Flip", hr);
   } else {
+    mPresentedKnown = false;
+    mFlipsKnown = 0;
     step = "Redraw FullScreen Blt";
     hr = mPrimary->Blt(&destRect, mDrawSurface, &sourceRect, DDBLT_WAIT, &fx);
   }
@@ -655,31 +651,87 @@ HRESULT DDInterface::PresentDrawSurface(const RECT& destRect, const RECT& source
     }
     return hr;
   }
-  // Areas of the draw surface become areas of the screen, a pixel wider each way when stretched.
-  const int sw = sourceRect.right - sourceRect.left;
-  const int sh = sourceRect.bottom - sourceRect.top;
-  const int dw = destRect.right - destRect.left;
-  const int dh = destRect.bottom - destRect.top;
-  const int grow = sw == dw && sh == dh ? 0 : 1;
-  auto toScreen = [&](int left, int top, int right, int bottom) {
-    return RECT{static_cast<LONG>(destRect.left + static_cast<std::int64_t>(left - sourceRect.left) * dw / sw - grow),
-                static_cast<LONG>(destRect.top + static_cast<std::int64_t>(top - sourceRect.top) * dh / sh - grow),
-                static_cast<LONG>(destRect.left +
-                                  (static_cast<std::int64_t>(right - sourceRect.left) * dw + sw - 1) / sw + grow),
-                static_cast<LONG>(destRect.top +
-                                  (static_cast<std::int64_t>(bottom - sourceRect.top) * dh + sh - 1) / sh + grow)};
-  };
-  std::vector<RECT> areas;
-  for (const RECT& r : changed) {
-    areas.push_back(toScreen(r.left, r.top, r.right, r.bottom));
-  }
-  areas.push_back(toScreen(shownCursor.mX, shownCursor.mY, shownCursor.mX + shownCursor.mWidth,
-                           shownCursor.mY + shownCursor.mHeight));
-  const HRESULT hr = DDBltAreas(mPrimary, destRect, mDrawSurface, sourceRect, areas);
+  changed.push_back(RECT{shownCursor.mX, shownCursor.mY, shownCursor.mX + shownCursor.mWidth,
+                         shownCursor.mY + shownCursor.mHeight});
+  const HRESULT hr = DDBltAreas(mPrimary, destRect, mDrawSurface, sourceRect,
+                                ScreenAreas(changed, destRect, sourceRect));
   if (SUCCEEDED(hr)) {
     mPresentedKnown = true;
     mPresentedVersion = version;
     mPresentedDest = destRect;
+  }
+  return hr;
+}
+
+std::vector<RECT> DDInterface::ScreenAreas(const std::vector<RECT>& areas, const RECT& destRect,
+                                           const RECT& sourceRect) {
+  // A pixel wider each way when stretched.
+  const std::int64_t sw = sourceRect.right - sourceRect.left;
+  const std::int64_t sh = sourceRect.bottom - sourceRect.top;
+  const std::int64_t dw = destRect.right - destRect.left;
+  const std::int64_t dh = destRect.bottom - destRect.top;
+  std::vector<RECT> screen;
+  if (sw <= 0 || sh <= 0) {
+    return screen;
+  }
+  const LONG grow = sw == dw && sh == dh ? 0 : 1;
+  for (const RECT& r : areas) {
+    screen.push_back(RECT{static_cast<LONG>(destRect.left + (r.left - sourceRect.left) * dw / sw) - grow,
+                          static_cast<LONG>(destRect.top + (r.top - sourceRect.top) * dh / sh) - grow,
+                          static_cast<LONG>(destRect.left + ((r.right - sourceRect.left) * dw + sw - 1) / sw) + grow,
+                          static_cast<LONG>(destRect.top + ((r.bottom - sourceRect.top) * dh + sh - 1) / sh) + grow});
+  }
+  return screen;
+}
+
+HRESULT DDInterface::FlipDrawSurface(const RECT& destRect, const RECT& sourceRect, DDBLTFX& fx) {
+  // The front shows the cursor where the cursor thread last moved it.
+  const Rect frontCursor = CursorArea(mCursorX, mCursorY);
+  auto asRECT = [](const Rect& r) { return RECT{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight}; };
+  const bool sameDest = std::memcmp(&mFlipDest, &destRect, sizeof(RECT)) == 0;
+  std::vector<RECT> sinceBack;
+  std::vector<RECT> sinceFront;
+  std::uint64_t version = 0;
+  const bool backKnown = mFlipsKnown >= 2 && sameDest && !mVideoMemoryDrawing &&
+                         DDSurfaceChangedSince(mDrawSurface, mBackVersion, sinceBack, version);
+  const bool frontKnown = mFlipsKnown >= 1 && sameDest && !mVideoMemoryDrawing &&
+                          DDSurfaceChangedSince(mDrawSurface, mFrontVersion, sinceFront, version);
+  if (!frontKnown) {
+    std::vector<RECT> ignored;
+    DDSurfaceChangedSince(mDrawSurface, 0, ignored, version);
+  }
+  mFlipsKnown = 0;
+  if (!mVideoMemoryDrawing) {
+    if (backKnown) {
+      std::vector<RECT> areas = ScreenAreas(sinceBack, destRect, sourceRect);
+      areas.push_back(asRECT(mBackCursor));
+      DDBltAreas(mBackSurface, destRect, mDrawSurface, sourceRect, areas);
+    } else {
+      mBackSurface->Blt(const_cast<RECT*>(&destRect), mDrawSurface, const_cast<RECT*>(&sourceRect), DDBLT_WAIT,
+                        &fx);
+    }
+  }
+  mCursorX = mCursorWantX;
+  mCursorY = mCursorWantY;
+  // The picture covers only its rectangle: a cursor drawn over the bars of this surface before
+  // it was last flipped away is still there.
+  ClearBars(mBackSurface, backKnown ? &mBackCursor : nullptr);
+  DrawSoftwareCursor(mBackSurface, false);
+  HRESULT hr;
+  if (frontKnown) {
+    std::vector<RECT> shown = ScreenAreas(sinceFront, destRect, sourceRect);
+    shown.push_back(asRECT(frontCursor));
+    shown.push_back(asRECT(CursorArea(mCursorX, mCursorY)));
+    hr = DDFlipShowing(mPrimary, shown);
+  } else {
+    hr = mPrimary->Flip(nullptr, DDFLIP_WAIT);
+  }
+  if (SUCCEEDED(hr) && !mVideoMemoryDrawing) {
+    mBackVersion = mFrontVersion;
+    mFrontVersion = version;
+    mBackCursor = frontCursor;
+    mFlipDest = destRect;
+    mFlipsKnown = frontKnown ? 2 : 1;
   }
   return hr;
 }

@@ -109,6 +109,13 @@ public:
   bool mPresentedKnown = false;
   std::uint64_t mPresentedVersion = 0;
   RECT mPresentedDest{};
+  // Full screen flips: the draw surface's versions the front and the back buffer show (when
+  // mFlipsKnown reaches 1 and 2), and where the back buffer shows the cursor.
+  int mFlipsKnown = 0;
+  std::uint64_t mFrontVersion = 0;
+  std::uint64_t mBackVersion = 0;
+  Rect mBackCursor;
+  RECT mFlipDest{};
 
   explicit DDInterface(DisplayApp* app);
   DDInterface(const DDInterface&) = delete;
@@ -133,6 +140,11 @@ public:
   // the cursor the screen shows) onto the window; all of it when that is not known.
   HRESULT PresentDrawSurface(const RECT& destRect, const RECT& sourceRect, const Rect& shownCursor,
                              DDBLTFX& fx);
+  // The same for full screen: brings the back buffer up to date, draws the cursor and flips.
+  HRESULT FlipDrawSurface(const RECT& destRect, const RECT& sourceRect, DDBLTFX& fx);
+  // Areas of the draw surface as areas of the screen it is shown on at destRect.
+  static std::vector<RECT> ScreenAreas(const std::vector<RECT>& areas, const RECT& destRect,
+                                       const RECT& sourceRect);
   static bool IsWiderAspect(const Ratio& first, const Ratio& second);
   // The pixel-format fields, clamp and level tables for a screen of the described format.
   void BuildPixelTables(const DDSURFACEDESC& desc);
@@ -170,7 +182,8 @@ private:
   // pointer can be over the black bars beside a letterboxed picture).
   Rect CursorBounds() const;
   // Full screen with bars: paints them black again on a surface that may hold an old cursor.
-  void ClearBars(IDirectDrawSurface* surface);
+  // Paints the bars beside the picture black; only where they meet `within` when given.
+  void ClearBars(IDirectDrawSurface* surface, const Rect* within = nullptr);
 
   DDSurfaceServices mSurfaceServices;
 };

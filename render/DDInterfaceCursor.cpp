@@ -38,7 +38,7 @@ Rect DDInterface::CursorBounds() const {
   return mWindowed ? mPresentRect : Rect(0, 0, mDisplayWidth, mDisplayHeight);
 }
 
-void DDInterface::ClearBars(IDirectDrawSurface* surface) {
+void DDInterface::ClearBars(IDirectDrawSurface* surface, const Rect* within) {
   if (!mBorders || mWindowed || surface == nullptr) {
     return;
   }
@@ -52,7 +52,10 @@ void DDInterface::ClearBars(IDirectDrawSurface* surface) {
   DDBLTFX fx{};
   fx.dwSize = sizeof(fx);
   fx.dwFillColor = 0;
-  for (const Rect& bar : bars) {
+  for (Rect bar : bars) {
+    if (within != nullptr) {
+      bar = RectIntersection(bar, *within);
+    }
     if (bar.mWidth > 0 && bar.mHeight > 0) {
       RECT r = ToRECT(bar);
       surface->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);

@@ -178,6 +178,8 @@ public:
   // destRect, clipped as a blit is, shown at once when this is the screen.
   HRESULT CopyAreas(Surface* source, const RECT& sourceRect, const RECT& destRect,
                     const std::vector<RECT>& areas);
+  // Flips, showing only the areas that differ from the picture shown before.
+  HRESULT FlipShowing(const std::vector<RECT>& changed);
   // The areas whose pixels changed after `version`; false when not known.
   bool ChangedSince(std::uint64_t version, std::vector<RECT>& areas) const;
   std::uint64_t VideoBytes() const { return mVideoBytes; }
@@ -192,7 +194,7 @@ private:
 
   HRESULT BltCommon(LPRECT destRect, Surface* source, LPRECT sourceRect, DWORD flags, LPDDBLTFX fx);
   HRESULT BltFastCommon(DWORD x, DWORD y, Surface* source, LPRECT sourceRect, DWORD flags);
-  HRESULT FlipCommon(Surface* override);
+  HRESULT FlipCommon(Surface* override, const std::vector<RECT>* changed);
   HRESULT LockCommon(LPRECT rect, DWORD flags, LPVOID& bits);
   HRESULT UnlockCommon();
   template <typename Desc> void FillDesc(Desc& desc);

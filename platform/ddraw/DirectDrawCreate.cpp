@@ -143,6 +143,11 @@ HRESULT DDBltAreas(IDirectDrawSurface* dest, const RECT& destRect, IDirectDrawSu
   return d->CopyAreas(s, sourceRect, destRect, areas);
 }
 
+HRESULT DDFlipShowing(IDirectDrawSurface* primary, const std::vector<RECT>& changed) {
+  dd::Surface* p = primary != nullptr ? dd::Surface::From(primary) : nullptr;
+  return p != nullptr ? p->FlipShowing(changed) : DDERR_INVALIDOBJECT;
+}
+
 } // namespace Kivo
 
 HRESULT WINAPI DirectDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid, IUnknown* outer) {

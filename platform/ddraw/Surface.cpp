@@ -505,7 +505,7 @@ HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD) {
   if (override != nullptr && target == nullptr) {
     return DDERR_INVALIDOBJECT;
   }
-  return FlipCommon(target);
+  return FlipCommon(target, nullptr);
 }
 
 HRESULT Surface::Flip(IDirectDrawSurface7* override, DWORD) {
@@ -514,10 +514,15 @@ HRESULT Surface::Flip(IDirectDrawSurface7* override, DWORD) {
   if (override != nullptr && target == nullptr) {
     return DDERR_INVALIDOBJECT;
   }
-  return FlipCommon(target);
+  return FlipCommon(target, nullptr);
 }
 
-HRESULT Surface::FlipCommon(Surface* override) {
+HRESULT Surface::FlipShowing(const std::vector<RECT>& changed) {
+  FlushPendingD3DDraws();
+  return FlipCommon(nullptr, &changed);
+}
+
+HRESULT Surface::FlipCommon(Surface* override, const std::vector<RECT>* changed) {
   AwaitScreenSlot();
   std::lock_guard lock(DDMutex());
   if ((mCaps & DDSCAPS_FLIP) == 0 || mBacks.empty()) {
@@ -546,7 +551,12 @@ HRESULT Surface::FlipCommon(Surface* override) {
   for (Surface* back : mBacks) {
     back->NoteChanged();
   }
-  Present();
+  const std::vector<RECT> parts = changed != nullptr ? MergedAreas(*changed) : std::vector<RECT>{};
+  if (changed == nullptr) {
+    Present();
+  } else if (!parts.empty()) {
+    Present(parts.data(), static_cast<int>(parts.size()));
+  }
   return DD_OK;
 }
 
@@ -927,6 +937,7 @@ void Surface::Present(const RECT* changed, int count) {
   HostFrame picture;
   picture.width = width;
   picture.height = height;
+  picture.source = this;
   std::vector<HostRect> parts;
   if (changed != nullptr) {
     for (int i = 0; i < count; ++i) {

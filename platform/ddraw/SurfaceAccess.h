@@ -45,6 +45,9 @@ bool DDSurfaceChangedSince(IDirectDrawSurface* surface, std::uint64_t version, s
 HRESULT DDBltAreas(IDirectDrawSurface* dest, const RECT& destRect, IDirectDrawSurface* source,
                    const RECT& sourceRect, const std::vector<RECT>& areas);
 
+// Flips a primary surface and shows only `changed`: where the new picture differs from the old.
+HRESULT DDFlipShowing(IDirectDrawSurface* primary, const std::vector<RECT>& changed);
+
 // Answers IDirectDraw7::QueryInterface(IID_IDirect3D7); `directDraw` is the IDirectDraw7 asking,
 // and the new object should hold a reference to it. Null (the default) is the Direct3D device of
 // platform/d3d7 (CreateDirect3D7); tests install their own.

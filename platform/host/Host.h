@@ -79,10 +79,12 @@ struct HostFrame {
   int width = 0;
   int height = 0;
   int pitch = 0;
-  // Where the frame differs from the one shown before in the window, when that one had the same
-  // size; null for the whole frame.
+  // Where the frame differs from the one shown before in the window, when that one came from the
+  // same source and had the same size; null for the whole frame.
   const HostRect* changed = nullptr;
   int changedCount = 0;
+  const void* source = nullptr; // who makes the frames; null: nobody that tells changes
+
 };
 
 enum class HostMessageBoxButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };

@@ -278,8 +278,9 @@ void HeadlessHost::PresentFrame(HostWindowId window, const HostFrame& frame) {
   Window& target = it->second;
   // A frame that says what changed from the one before copies only that.
   const bool follows = frame.changed != nullptr && target.frameCount > 0 && target.frameWidth == frame.width &&
-                       target.frameHeight == frame.height && target.framePixels == frame.pixels;
-  target.framePixels = frame.pixels;
+                       target.frameHeight == frame.height && frame.source != nullptr &&
+                       target.frameSource == frame.source;
+  target.frameSource = frame.source;
   target.frame.resize(static_cast<std::size_t>(frame.width) * frame.height);
   auto copy = [&](int left, int top, int right, int bottom) {
     left = std::max(left, 0);

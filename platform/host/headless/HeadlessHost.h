@@ -24,7 +24,7 @@ public:
     int frameWidth = 0;
     int frameHeight = 0;
     int frameCount = 0;
-    const std::uint32_t* framePixels = nullptr; // where the last frame came from
+    const void* frameSource = nullptr; // who made the last frame
   };
 
   struct ShownMessageBox {

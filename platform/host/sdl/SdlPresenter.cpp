@@ -213,9 +213,8 @@ void SdlPresenter::Show(const HostFrame& frame) {
 
 bool SdlPresenter::FollowsLast(const HostFrame& frame) {
   // A frame's changes count only against the last frame from the same pixels.
-  const bool follows = frame.pixels == mLastPixels && frame.pitch == mLastPitch;
-  mLastPixels = frame.pixels;
-  mLastPitch = frame.pitch;
+  const bool follows = frame.source != nullptr && frame.source == mLastSource;
+  mLastSource = frame.source;
   return follows;
 }
 

@@ -48,7 +48,7 @@ public:
 private:
   bool UsesSurface() const { return mRenderer == nullptr; }
   void KeepRows(const HostFrame& frame, bool sameSource);
-  // Whether the frame comes from the pixels the last one came from; notes them for the next.
+  // Whether the frame comes from the source the last one came from; notes it for the next.
   bool FollowsLast(const HostFrame& frame);
   // Main thread, surface path: the current window surface, or null.
   SDL_Surface* Surface();
@@ -80,8 +80,7 @@ private:
   SDL_Surface* mSurface = nullptr; // the window surface that holds the frame
   SDL_Rect mShownRect{0, 0, 0, 0}; // where the frame was shown, in window pixels
 
-  const std::uint32_t* mLastPixels = nullptr;
-  int mLastPitch = 0;
+  const void* mLastSource = nullptr;
 
   Clock::duration mRefreshPeriod;
   Clock::time_point mShowStart{};
