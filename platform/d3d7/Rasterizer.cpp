@@ -1143,6 +1143,8 @@ namespace {
 std::atomic<SimdLevel> gSimdLimit{SimdLevel::Avx2};
 std::atomic<bool> gReuseAllowed{true};
 std::atomic<std::uint64_t> gPartialFlushes{0};
+std::atomic<bool> gCheckReuse{false};
+std::atomic<std::uint64_t> gReuseMismatches{0};
 } // namespace
 
 void LimitSimdLevel(SimdLevel level) {
@@ -1155,6 +1157,14 @@ void AllowFrameReuse(bool allow) {
 
 std::uint64_t PartialFlushCount() {
   return gPartialFlushes;
+}
+
+void CheckFrameReuse(bool check) {
+  gCheckReuse = check;
+}
+
+std::uint64_t FrameReuseMismatches() {
+  return gReuseMismatches;
 }
 
 struct Rasterizer::Recording {
@@ -1345,6 +1355,19 @@ void Rasterizer::Flush() {
     threads = static_cast<int>(std::min<std::int64_t>(threads, 1 + pixels / kPixelsPerThread));
   }
   const int bands = (rows + kBandRows - 1) / kBandRows;
+  // The whole redraw the partial one stands for, onto a copy of the target as it is now.
+  std::vector<std::uint8_t> whole;
+  if (partial && gCheckReuse) {
+    const RasterTarget& target = rec.jobs[0].target;
+    const std::size_t bytes =
+        static_cast<std::size_t>(target.pitch) * static_cast<std::size_t>(target.height);
+    whole.assign(target.bits, target.bits + bytes);
+    for (std::size_t i = 0; i < rec.used; ++i) {
+      RasterJob job = rec.jobs[i];
+      job.target.bits = whole.data();
+      RunJob(job, job.first, job.last);
+    }
+  }
   if (!partial && bands <= 1) {
     for (std::size_t i = 0; i < rec.used; ++i) {
       RunJob(rec.jobs[i], rec.jobs[i].first, rec.jobs[i].last);
@@ -1386,6 +1409,19 @@ void Rasterizer::Flush() {
         }
       });
     }
+  }
+  if (!whole.empty()) {
+    const RasterTarget& target = rec.jobs[0].target;
+    const int bpp = target.format == TargetFormat::X8R8G8B8 ? 4 : 2;
+    std::uint64_t wrong = 0;
+    for (int y = 0; y < target.height; ++y) {
+      const std::uint8_t* a = target.bits + static_cast<std::ptrdiff_t>(y) * target.pitch;
+      const std::uint8_t* b = whole.data() + static_cast<std::ptrdiff_t>(y) * target.pitch;
+      for (int x = 0; x < target.width; ++x) {
+        wrong += std::memcmp(a + x * bpp, b + x * bpp, static_cast<std::size_t>(bpp)) != 0;
+      }
+    }
+    gReuseMismatches.fetch_add(wrong, std::memory_order_relaxed);
   }
   if (partial) {
     // Bands of one width, one under the other, make one rectangle.

@@ -107,6 +107,10 @@ void LimitSimdLevel(SimdLevel level);
 void AllowFrameReuse(bool allow);
 // Flushes of the process so far that rendered only a part of what they recorded.
 std::uint64_t PartialFlushCount();
+// Tests: every partial flush also renders its jobs whole onto a copy of the target as it was, and
+// counts the pixels where the two differ.
+void CheckFrameReuse(bool check);
+std::uint64_t FrameReuseMismatches();
 
 // Threads that render deferred drawing: 0 means the default, the number in KIVO_RASTER_THREADS or
 // else up to one per core, as many as a flush has drawing for (about 256K pixels a thread); a

@@ -203,6 +203,12 @@ void GameRun::Click(int gameX, int gameY, int button) {
   Pump();
 }
 
+void GameRun::Hover(int gameX, int gameY) {
+  const POINT at = ToWindow(gameX, gameY);
+  Headless().InjectEvent(MouseEvent(app->hwnd, Kivo::HostEventType::MouseMove, at.x, at.y, 0));
+  Pump();
+}
+
 void GameRun::Type(const std::string& utf8) {
   Kivo::HostEvent e;
   e.type = Kivo::HostEventType::Text;

@@ -51,6 +51,8 @@ protected:
   }
   // In the game's pixels, which full screen scales onto the desktop.
   void Click(int gameX, int gameY, int button = 1);
+  // Moves the pointer there, with no button down.
+  void Hover(int gameX, int gameY);
   POINT ToWindow(int x, int y) const;
   void Type(const std::string& utf8);
   void Key(int virtualKey);

@@ -1,0 +1,240 @@
+// A flush that repeats the previous one but for a few draws renders only what those draws touch,
+// and gives the pixels of rendering it whole.
+#include "platform/d3d7/Rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace d3d7;
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+struct Texture {
+  std::vector<std::uint32_t> texels;
+  RasterTexture raster;
+  Texture(int size, unsigned seed, std::uint32_t alphaMask, std::uint64_t version) : texels(std::size_t(size) * size) {
+    std::minstd_rand rng(seed);
+    for (auto& t : texels) {
+      t = static_cast<std::uint32_t>(rng()) | alphaMask;
+    }
+    raster = {texels.data(), size, size, size};
+    raster.version = version;
+    raster.opaque = alphaMask == 0xFF000000u;
+  }
+};
+
+struct Sprite {
+  float x, y, size;
+  int texture;
+  std::uint32_t color = 0xFFFFFFFF;
+};
+
+// An opaque background under sprites that blend, as a screen of the game draws.
+struct Scene {
+  bool background = true;
+  std::vector<Sprite> sprites;
+};
+
+class FrameReuse : public testing::Test {
+protected:
+  FrameReuse()
+      : textures{Texture(64, 1, 0xFF000000u, 11), Texture(16, 2, 0x7F000000u, 12), Texture(16, 3, 0xC0000000u, 13)} {
+  }
+
+  void TearDown() override { AllowFrameReuse(true); }
+
+  static Scene Base() {
+    Scene scene;
+    for (int i = 0; i < 12; ++i) {
+      scene.sprites.push_back(Sprite{static_cast<float>(8 + (i % 6) * 25), static_cast<float>(10 + (i / 6) * 55),
+                                     16.0f + static_cast<float>(i % 3) * 4, 1 + i % 2});
+    }
+    return scene;
+  }
+
+  void Draw(Rasterizer& r, const Scene& scene) {
+    RasterState s;
+    s.clipRight = kWidth;
+    s.clipBottom = kHeight;
+    s.stage[0].colorOp = s.stage[0].alphaOp = TexOp::Modulate;
+    s.stage[0].colorArg2 = s.stage[0].alphaArg2 = TexArg::Diffuse;
+    s.stage[0].addressU = s.stage[0].addressV = Address::Clamp;
+    s.stage[0].magFilter = s.stage[0].minFilter = Filter::Linear;
+    s.blendEnable = true;
+    s.srcBlend = BlendFactor::SrcAlpha;
+    s.destBlend = BlendFactor::InvSrcAlpha;
+    auto quad = [&](float x0, float y0, float x1, float y1, const Texture& t, std::uint32_t color) {
+      s.stage[0].texture = &t.raster;
+      r.SetState(s);
+      auto v = [&](float x, float y, float u, float w) {
+        RasterVertex out;
+        out.x = x - 0.5f;
+        out.y = y - 0.5f;
+        out.u[0] = u;
+        out.v[0] = w;
+        out.diffuse = color;
+        return out;
+      };
+      r.DrawTriangle(v(x0, y0, 0, 0), v(x0, y1, 0, 1), v(x1, y0, 1, 0));
+      r.DrawTriangle(v(x0, y1, 0, 1), v(x1, y0, 1, 0), v(x1, y1, 1, 1));
+    };
+    if (scene.background) {
+      quad(0, 0, kWidth, kHeight, textures[0], 0xFFFFFFFF);
+    }
+    for (const Sprite& sprite : scene.sprites) {
+      quad(sprite.x, sprite.y, sprite.x + sprite.size, sprite.y + sprite.size, textures[sprite.texture],
+           sprite.color);
+    }
+  }
+
+  // The scene drawn whole by a rasterizer that reuses nothing, onto `start`.
+  std::vector<std::uint32_t> Whole(const Scene& scene, std::vector<std::uint32_t> start) {
+    Rasterizer r;
+    r.SetTarget({reinterpret_cast<std::uint8_t*>(start.data()), kWidth, kHeight, kWidth * 4,
+                 TargetFormat::X8R8G8B8});
+    r.SetDeferred(true);
+    Draw(r, scene);
+    r.Flush();
+    return start;
+  }
+
+  Texture textures[3];
+};
+
+std::int64_t Area(const std::vector<RasterRect>& rects) {
+  std::int64_t area = 0;
+  for (const RasterRect& r : rects) {
+    area += static_cast<std::int64_t>(r.right - r.left) * (r.bottom - r.top);
+  }
+  return area;
+}
+
+TEST_F(FrameReuse, ASecondFlushRendersOnlyWhatChangedAndGivesTheWholePicture) {
+  const struct Case {
+    const char* name;
+    std::function<void(Scene&, Texture*)> change;
+    bool partial;
+    std::int64_t maxArea; // damage of the second flush at most (bands of rows take whole spans)
+  } cases[] = {
+      {"nothing changed", [](Scene&, Texture*) {}, true, 0},
+      {"a sprite moved", [](Scene& s, Texture*) { s.sprites[3].x += 7; }, true, 2 * 30 * 30},
+      {"a sprite tinted", [](Scene& s, Texture*) { s.sprites[8].color = 0xFF80FF80; }, true, 30 * 30},
+      {"a sprite added", [](Scene& s, Texture*) { s.sprites.insert(s.sprites.begin() + 2, Sprite{70, 40, 20, 2}); },
+       true, 30 * 30},
+      {"a sprite removed", [](Scene& s, Texture*) { s.sprites.erase(s.sprites.begin() + 5); }, true, 30 * 30},
+      {"a texture's texels changed",
+       [](Scene&, Texture* t) {
+         t[2].texels[40] ^= 0x00FFFFFF;
+         t[2].raster.version = 99;
+       },
+       true, kWidth * 64},
+      {"a texture of unknown version",
+       [](Scene&, Texture* t) { t[2].raster.version = 0; }, true, kWidth * 64},
+      {"no opaque background", [](Scene& s, Texture*) { s.background = false; }, false, kWidth * kHeight},
+      {"the background seen through", [](Scene& s, Texture*) { s.sprites.push_back(Sprite{0, 0, 200, 1}); },
+       true, kWidth * kHeight},
+  };
+  for (const Case& c : cases) {
+    textures[2].raster.version = 13;
+    Scene scene = Base();
+    std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight, 0xFF102030u);
+    Rasterizer r;
+    r.SetTarget({reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4,
+                 TargetFormat::X8R8G8B8});
+    r.SetDeferred(true);
+    r.SetFrameReuse(true);
+    Draw(r, scene);
+    r.Flush();
+    EXPECT_EQ(Area(r.FlushedDamage()), std::int64_t(kWidth) * kHeight) << c.name << ": the first flush is whole";
+    const std::vector<std::uint32_t> before = pixels;
+    c.change(scene, textures);
+    const std::uint64_t partials = PartialFlushCount();
+    Draw(r, scene);
+    r.Flush();
+    EXPECT_EQ(PartialFlushCount() - partials, c.partial ? 1u : 0u) << c.name;
+    EXPECT_LE(Area(r.FlushedDamage()), c.maxArea) << c.name;
+    EXPECT_TRUE(pixels == Whole(scene, before)) << c.name;
+    // Outside the damage nothing moved.
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        bool inside = false;
+        for (const RasterRect& d : r.FlushedDamage()) {
+          inside = inside || (x >= d.left && x < d.right && y >= d.top && y < d.bottom);
+        }
+        const std::size_t i = std::size_t(y) * kWidth + x;
+        if (!inside && pixels[i] != before[i]) {
+          ADD_FAILURE() << c.name << ": pixel " << x << "," << y << " changed outside the damage";
+          y = kHeight;
+          break;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FrameReuse, WritesOfOthersAreDrawnAgainAndAnUnknownTargetIsDrawnWhole) {
+  for (bool known : {true, false}) {
+    const Scene scene = Base();
+    std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight, 0);
+    Rasterizer r;
+    r.SetTarget({reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4,
+                 TargetFormat::X8R8G8B8});
+    r.SetDeferred(true);
+    r.SetFrameReuse(true);
+    Draw(r, scene);
+    r.Flush();
+    const std::vector<std::uint32_t> drawn = pixels;
+    // Somebody else paints a box between the flushes.
+    for (int y = 50; y < 70; ++y) {
+      for (int x = 100; x < 130; ++x) {
+        pixels[std::size_t(y) * kWidth + x] = 0xFFFF00FFu;
+      }
+    }
+    if (known) {
+      r.TargetChangedElsewhere(RasterRect{100, 50, 130, 70});
+    } else {
+      r.TargetReplacedElsewhere();
+    }
+    const std::uint64_t partials = PartialFlushCount();
+    Draw(r, scene);
+    r.Flush();
+    EXPECT_EQ(PartialFlushCount() - partials, known ? 1u : 0u);
+    EXPECT_EQ(pixels, drawn) << (known ? "the box drawn over" : "drawn whole");
+    if (known) {
+      EXPECT_LE(Area(r.FlushedDamage()), 40 * 32);
+    }
+  }
+}
+
+TEST_F(FrameReuse, AProcessThatForbidsReuseDrawsWholeAndTheCheckFindsNoDifference) {
+  Scene scene = Base();
+  std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight, 0);
+  Rasterizer r;
+  r.SetTarget({reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4,
+               TargetFormat::X8R8G8B8});
+  r.SetDeferred(true);
+  r.SetFrameReuse(true);
+  CheckFrameReuse(true);
+  const std::uint64_t mismatches = FrameReuseMismatches();
+  for (int frame = 0; frame < 6; ++frame) {
+    AllowFrameReuse(frame % 3 != 1);
+    scene.sprites[static_cast<std::size_t>(frame)].y += 3;
+    const std::uint64_t partials = PartialFlushCount();
+    Draw(r, scene);
+    r.Flush();
+    EXPECT_EQ(PartialFlushCount() - partials, (frame > 0 && frame % 3 != 1) ? 1u : 0u) << frame;
+  }
+  CheckFrameReuse(false);
+  EXPECT_EQ(FrameReuseMismatches(), mismatches);
+  EXPECT_EQ(pixels, Whole(scene, std::vector<std::uint32_t>(pixels.size(), 0)));
+}
+
+} // namespace
