@@ -642,8 +642,8 @@ HRESULT DDInterface::PresentDrawSurface(const RECT& destRect, const RECT& source
                      mPresentedKnown && std::memcmp(&mPresentedDest, &destRect, sizeof(RECT)) == 0;
   mPresentedKnown = false;
   if (!known) {
-    const HRESULT hr = mPrimary->Blt(const_cast<RECT*>(&destRect), mDrawSurface, const_cast<RECT*>(&sourceRect),
-                                     DDBLT_WAIT, &fx);
+    const HRESULT hr = mPrimary->Blt(const_cast<RECT*>(&destRect), mDrawSurface,
+                                     const_cast<RECT*>(&sourceRect), DDBLT_WAIT, &fx);
     if (SUCCEEDED(hr)) {
       mPresentedKnown = true;
       mPresentedVersion = version;
@@ -653,8 +653,8 @@ HRESULT DDInterface::PresentDrawSurface(const RECT& destRect, const RECT& source
   }
   changed.push_back(RECT{shownCursor.mX, shownCursor.mY, shownCursor.mX + shownCursor.mWidth,
                          shownCursor.mY + shownCursor.mHeight});
-  const HRESULT hr = DDBltAreas(mPrimary, destRect, mDrawSurface, sourceRect,
-                                ScreenAreas(changed, destRect, sourceRect));
+  const HRESULT hr =
+      DDBltAreas(mPrimary, destRect, mDrawSurface, sourceRect, ScreenAreas(changed, destRect, sourceRect));
   if (SUCCEEDED(hr)) {
     mPresentedKnown = true;
     mPresentedVersion = version;
@@ -676,10 +676,11 @@ std::vector<RECT> DDInterface::ScreenAreas(const std::vector<RECT>& areas, const
   }
   const LONG grow = sw == dw && sh == dh ? 0 : 1;
   for (const RECT& r : areas) {
-    screen.push_back(RECT{static_cast<LONG>(destRect.left + (r.left - sourceRect.left) * dw / sw) - grow,
-                          static_cast<LONG>(destRect.top + (r.top - sourceRect.top) * dh / sh) - grow,
-                          static_cast<LONG>(destRect.left + ((r.right - sourceRect.left) * dw + sw - 1) / sw) + grow,
-                          static_cast<LONG>(destRect.top + ((r.bottom - sourceRect.top) * dh + sh - 1) / sh) + grow});
+    screen.push_back(
+        RECT{static_cast<LONG>(destRect.left + (r.left - sourceRect.left) * dw / sw) - grow,
+             static_cast<LONG>(destRect.top + (r.top - sourceRect.top) * dh / sh) - grow,
+             static_cast<LONG>(destRect.left + ((r.right - sourceRect.left) * dw + sw - 1) / sw) + grow,
+             static_cast<LONG>(destRect.top + ((r.bottom - sourceRect.top) * dh + sh - 1) / sh) + grow});
   }
   return screen;
 }
@@ -707,8 +708,8 @@ HRESULT DDInterface::FlipDrawSurface(const RECT& destRect, const RECT& sourceRec
       areas.push_back(asRECT(mBackCursor));
       DDBltAreas(mBackSurface, destRect, mDrawSurface, sourceRect, areas);
     } else {
-      mBackSurface->Blt(const_cast<RECT*>(&destRect), mDrawSurface, const_cast<RECT*>(&sourceRect), DDBLT_WAIT,
-                        &fx);
+      mBackSurface->Blt(const_cast<RECT*>(&destRect), mDrawSurface, const_cast<RECT*>(&sourceRect),
+                        DDBLT_WAIT, &fx);
     }
   }
   mCursorX = mCursorWantX;

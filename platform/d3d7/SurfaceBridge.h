@@ -33,7 +33,8 @@ struct D3DSurfaceInfo {
   // Called after the device has rendered recorded draws into these areas; may be null.
   void (*noteRendered)(IDirectDrawSurface7* surface, const RECT* areas, int count) = nullptr;
   // The areas changed after the surface's version `version`; false when not known. May be null.
-  bool (*changedSince)(IDirectDrawSurface7* surface, std::uint64_t version, std::vector<RECT>& areas) = nullptr;
+  bool (*changedSince)(IDirectDrawSurface7* surface, std::uint64_t version,
+                       std::vector<RECT>& areas) = nullptr;
   // The surface's owner calls FlushPendingD3DDraws before it touches any surface's pixels, so a
   // device may keep its draws into it for later.
   bool flushesPendingDraws = false;

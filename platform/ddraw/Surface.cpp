@@ -49,9 +49,9 @@ std::vector<RECT> MergedAreas(const std::vector<RECT>& areas) {
     for (std::size_t i = 0; i < merged.size(); ++i) {
       for (std::size_t j = i + 1; j < merged.size(); ++j) {
         if (touch(merged[i], merged[j])) {
-          merged[i] = RECT{std::min(merged[i].left, merged[j].left), std::min(merged[i].top, merged[j].top),
-                           std::max(merged[i].right, merged[j].right),
-                           std::max(merged[i].bottom, merged[j].bottom)};
+          merged[i] =
+              RECT{std::min(merged[i].left, merged[j].left), std::min(merged[i].top, merged[j].top),
+                   std::max(merged[i].right, merged[j].right), std::max(merged[i].bottom, merged[j].bottom)};
           merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(j));
           again = true;
           --j;
@@ -63,8 +63,8 @@ std::vector<RECT> MergedAreas(const std::vector<RECT>& areas) {
     RECT bounds = merged[0];
     std::int64_t covered = 0;
     for (const RECT& r : merged) {
-      bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
-                    std::max(bounds.bottom, r.bottom)};
+      bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                    std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
       covered += static_cast<std::int64_t>(r.right - r.left) * (r.bottom - r.top);
     }
     if (covered * 2 > static_cast<std::int64_t>(bounds.right - bounds.left) * (bounds.bottom - bounds.top)) {

@@ -84,7 +84,6 @@ struct HostFrame {
   const HostRect* changed = nullptr;
   int changedCount = 0;
   const void* source = nullptr; // who makes the frames; null: nobody that tells changes
-
 };
 
 enum class HostMessageBoxButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };

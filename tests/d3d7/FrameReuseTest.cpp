@@ -20,7 +20,8 @@ constexpr int kHeight = 120;
 struct Texture {
   std::vector<std::uint32_t> texels;
   RasterTexture raster;
-  Texture(int size, unsigned seed, std::uint32_t alphaMask, std::uint64_t version) : texels(std::size_t(size) * size) {
+  Texture(int size, unsigned seed, std::uint32_t alphaMask, std::uint64_t version)
+      : texels(std::size_t(size) * size) {
     std::minstd_rand rng(seed);
     for (auto& t : texels) {
       t = static_cast<std::uint32_t>(rng()) | alphaMask;
@@ -46,15 +47,16 @@ struct Scene {
 class FrameReuse : public testing::Test {
 protected:
   FrameReuse()
-      : textures{Texture(64, 1, 0xFF000000u, 11), Texture(16, 2, 0x7F000000u, 12), Texture(16, 3, 0xC0000000u, 13)} {
-  }
+      : textures{Texture(64, 1, 0xFF000000u, 11), Texture(16, 2, 0x7F000000u, 12),
+                 Texture(16, 3, 0xC0000000u, 13)} {}
 
   void TearDown() override { AllowFrameReuse(true); }
 
   static Scene Base() {
     Scene scene;
     for (int i = 0; i < 12; ++i) {
-      scene.sprites.push_back(Sprite{static_cast<float>(8 + (i % 6) * 25), static_cast<float>(10 + (i / 6) * 55),
+      scene.sprites.push_back(Sprite{static_cast<float>(8 + (i % 6) * 25),
+                                     static_cast<float>(10 + (i / 6) * 55),
                                      16.0f + static_cast<float>(i % 3) * 4, 1 + i % 2});
     }
     return scene;
@@ -98,8 +100,8 @@ protected:
   // The scene drawn whole by a rasterizer that reuses nothing, onto `start`.
   std::vector<std::uint32_t> Whole(const Scene& scene, std::vector<std::uint32_t> start) {
     Rasterizer r;
-    r.SetTarget({reinterpret_cast<std::uint8_t*>(start.data()), kWidth, kHeight, kWidth * 4,
-                 TargetFormat::X8R8G8B8});
+    r.SetTarget(
+        {reinterpret_cast<std::uint8_t*>(start.data()), kWidth, kHeight, kWidth * 4, TargetFormat::X8R8G8B8});
     r.SetDeferred(true);
     Draw(r, scene);
     r.Flush();
@@ -127,7 +129,10 @@ TEST_F(FrameReuse, ASecondFlushRendersOnlyWhatChangedAndGivesTheWholePicture) {
       {"nothing changed", [](Scene&, Texture*) {}, true, 0},
       {"a sprite moved", [](Scene& s, Texture*) { s.sprites[3].x += 7; }, true, 2 * 30 * 30},
       {"a sprite tinted", [](Scene& s, Texture*) { s.sprites[8].color = 0xFF80FF80; }, true, 30 * 30},
-      {"a sprite added", [](Scene& s, Texture*) { s.sprites.insert(s.sprites.begin() + 2, Sprite{70, 40, 20, 2}); },
+      {"a sprite added",
+       [](Scene& s, Texture*) {
+         s.sprites.insert(s.sprites.begin() + 2, Sprite{70, 40, 20, 2});
+       },
        true, 30 * 30},
       {"a sprite removed", [](Scene& s, Texture*) { s.sprites.erase(s.sprites.begin() + 5); }, true, 30 * 30},
       {"a texture's texels changed",
@@ -136,10 +141,13 @@ TEST_F(FrameReuse, ASecondFlushRendersOnlyWhatChangedAndGivesTheWholePicture) {
          t[2].raster.version = 99;
        },
        true, kWidth * 64},
-      {"a texture of unknown version",
-       [](Scene&, Texture* t) { t[2].raster.version = 0; }, true, kWidth * 64},
+      {"a texture of unknown version", [](Scene&, Texture* t) { t[2].raster.version = 0; }, true,
+       kWidth * 64},
       {"no opaque background", [](Scene& s, Texture*) { s.background = false; }, false, kWidth * kHeight},
-      {"the background seen through", [](Scene& s, Texture*) { s.sprites.push_back(Sprite{0, 0, 200, 1}); },
+      {"the background seen through",
+       [](Scene& s, Texture*) {
+         s.sprites.push_back(Sprite{0, 0, 200, 1});
+       },
        true, kWidth * kHeight},
   };
   for (const Case& c : cases) {
@@ -153,7 +161,8 @@ TEST_F(FrameReuse, ASecondFlushRendersOnlyWhatChangedAndGivesTheWholePicture) {
     r.SetFrameReuse(true);
     Draw(r, scene);
     r.Flush();
-    EXPECT_EQ(Area(r.FlushedDamage()), std::int64_t(kWidth) * kHeight) << c.name << ": the first flush is whole";
+    EXPECT_EQ(Area(r.FlushedDamage()), std::int64_t(kWidth) * kHeight)
+        << c.name << ": the first flush is whole";
     const std::vector<std::uint32_t> before = pixels;
     c.change(scene, textures);
     const std::uint64_t partials = PartialFlushCount();
@@ -218,8 +227,8 @@ TEST_F(FrameReuse, AProcessThatForbidsReuseDrawsWholeAndTheCheckFindsNoDifferenc
   Scene scene = Base();
   std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight, 0);
   Rasterizer r;
-  r.SetTarget({reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4,
-               TargetFormat::X8R8G8B8});
+  r.SetTarget(
+      {reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4, TargetFormat::X8R8G8B8});
   r.SetDeferred(true);
   r.SetFrameReuse(true);
   CheckFrameReuse(true);

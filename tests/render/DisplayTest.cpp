@@ -552,8 +552,8 @@ TEST_F(Direct3DScreen, AThreeDimensionalFillNeverDrawsOutsideTheClip) {
     int x, y;
     std::uint32_t rgb;
   } expected[] = {
-      {132, 99, 0},  {132, 100, 0x0000FF}, {132, 119, 0x0000FF}, {132, 120, 0}, {132, 130, 0},
-      {332, 99, 0},  {332, 100, 0x0000FF}, {332, 119, 0x0000FF}, {332, 120, 0},
+      {132, 99, 0}, {132, 100, 0x0000FF}, {132, 119, 0x0000FF}, {132, 120, 0}, {132, 130, 0},
+      {332, 99, 0}, {332, 100, 0x0000FF}, {332, 119, 0x0000FF}, {332, 120, 0},
   };
   for (const auto& e : expected) {
     EXPECT_EQ(shown.At(e.x, e.y), e.rgb) << e.x << "," << e.y;

@@ -277,9 +277,9 @@ void HeadlessHost::PresentFrame(HostWindowId window, const HostFrame& frame) {
   }
   Window& target = it->second;
   // A frame that says what changed from the one before copies only that.
-  const bool follows = frame.changed != nullptr && target.frameCount > 0 && target.frameWidth == frame.width &&
-                       target.frameHeight == frame.height && frame.source != nullptr &&
-                       target.frameSource == frame.source;
+  const bool follows = frame.changed != nullptr && target.frameCount > 0 &&
+                       target.frameWidth == frame.width && target.frameHeight == frame.height &&
+                       frame.source != nullptr && target.frameSource == frame.source;
   target.frameSource = frame.source;
   target.frame.resize(static_cast<std::size_t>(frame.width) * frame.height);
   auto copy = [&](int left, int top, int right, int bottom) {
@@ -288,8 +288,9 @@ void HeadlessHost::PresentFrame(HostWindowId window, const HostFrame& frame) {
     right = std::min(right, frame.width);
     bottom = std::min(bottom, frame.height);
     for (int y = top; y < bottom; ++y) {
-      const auto* source = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(frame.pixels) +
-                                                                  static_cast<std::ptrdiff_t>(y) * frame.pitch);
+      const auto* source =
+          reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(frame.pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * frame.pitch);
       std::uint32_t* dest = target.frame.data() + static_cast<std::size_t>(y) * frame.width;
       for (int x = left; x < right; ++x) {
         dest[x] = source[x] & 0x00FFFFFFu;

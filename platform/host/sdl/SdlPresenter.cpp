@@ -108,8 +108,8 @@ void WriteFrame(const std::uint32_t* pixels, int pitch, const SDL_Rect& part, SD
   const Uint32 format = surface->format->format;
   const int width = part.w;
   const int height = part.h;
-  const auto* in = reinterpret_cast<const unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(part.y) * pitch +
-                   static_cast<std::ptrdiff_t>(part.x) * 4;
+  const auto* in = reinterpret_cast<const unsigned char*>(pixels) +
+                   static_cast<std::ptrdiff_t>(part.y) * pitch + static_cast<std::ptrdiff_t>(part.x) * 4;
   auto* out = static_cast<unsigned char*>(surface->pixels) +
               static_cast<std::ptrdiff_t>(part.y) * surface->pitch +
               static_cast<std::ptrdiff_t>(part.x) * surface->format->BytesPerPixel;
@@ -235,7 +235,8 @@ void SdlPresenter::KeepRows(const HostFrame& frame, bool sameSource) {
   mFrame.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
   for (const SDL_Rect& part : ChangedParts(whole)) {
     const auto* row = reinterpret_cast<const unsigned char*>(frame.pixels) +
-                      static_cast<std::ptrdiff_t>(part.y) * frame.pitch + static_cast<std::ptrdiff_t>(part.x) * 4;
+                      static_cast<std::ptrdiff_t>(part.y) * frame.pitch +
+                      static_cast<std::ptrdiff_t>(part.x) * 4;
     for (int y = part.y; y < part.y + part.h; ++y, row += frame.pitch) {
       const auto* source = reinterpret_cast<const std::uint32_t*>(row);
       std::uint32_t* dest =
