@@ -1238,12 +1238,37 @@ void Rasterizer::TargetReplacedElsewhere() {
 // nothing.
 bool Rasterizer::ReplacesAllItReaches(const Recording& rec) {
   const RasterTarget& target = rec.jobs[0].target;
-  const int words = (target.width + 63) / 64;
-  const std::size_t rowWords = static_cast<std::size_t>(words) * 2;
-  mCoverage.assign(rowWords * static_cast<std::size_t>(std::max(target.height, 0)), 0);
-  auto mark = [&](const RasterJob& job, int plane) {
-    ForEachRowSpan(job, 0, target.height, 0, target.width, [&](int y, int left, int right) {
-      std::uint64_t* row = mCoverage.data() + static_cast<std::size_t>(y) * rowWords + plane;
+  for (std::size_t i = 0; i < rec.used; ++i) {
+    if (!SameTarget(rec.jobs[i].target, target)) {
+      return false;
+    }
+  }
+  return CoverageHolds(rec, nullptr, RasterRect{0, 0, target.width, target.height});
+}
+
+bool Rasterizer::ReplacesWithin(const Recording& rec, const std::vector<int>& bands) {
+  for (int b : bands) {
+    // Bands below every job have no bin: nothing reaches them.
+    if (static_cast<std::size_t>(b) < rec.bins.size() &&
+        !CoverageHolds(rec, &rec.bins[static_cast<std::size_t>(b)],
+                       mBandDamage[static_cast<std::size_t>(b)])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Rasterizer::CoverageHolds(const Recording& rec, const std::vector<std::uint32_t>* jobs,
+                               const RasterRect& area) {
+  const int words = (area.right - area.left + 63) / 64;
+  const std::size_t rowWords = static_cast<std::size_t>(std::max(words, 0)) * 2;
+  mCoverage.assign(rowWords * static_cast<std::size_t>(std::max(area.bottom - area.top, 0)), 0);
+  auto mark = [&](const RasterJob& job) {
+    const int plane = job.replaces ? 1 : 0;
+    ForEachRowSpan(job, area.top, area.bottom, area.left, area.right, [&](int y, int left, int right) {
+      std::uint64_t* row = mCoverage.data() + static_cast<std::size_t>(y - area.top) * rowWords + plane;
+      left -= area.left;
+      right -= area.left;
       for (int w = left / 64; w <= (right - 1) / 64; ++w) {
         const int from = std::max(left - w * 64, 0);
         const int to = std::min(right - w * 64, 64);
@@ -1252,12 +1277,14 @@ bool Rasterizer::ReplacesAllItReaches(const Recording& rec) {
       }
     });
   };
-  for (std::size_t i = 0; i < rec.used; ++i) {
-    const RasterJob& job = rec.jobs[i];
-    if (!SameTarget(job.target, target)) {
-      return false;
+  if (jobs != nullptr) {
+    for (std::uint32_t i : *jobs) {
+      mark(rec.jobs[i]);
     }
-    mark(job, job.replaces ? 1 : 0);
+  } else {
+    for (std::size_t i = 0; i < rec.used; ++i) {
+      mark(rec.jobs[i]);
+    }
   }
   for (std::size_t i = 0; i < mCoverage.size(); i += 2) {
     if ((mCoverage[i] & ~mCoverage[i + 1]) != 0) {
@@ -1290,8 +1317,9 @@ void Rasterizer::AddBandDamage(const RasterRect& area) {
 }
 
 bool Rasterizer::FindChanges(const Recording& rec) {
+  // The previous flush is kept only when its jobs replace every pixel they reach.
   if (!mReuse || !gReuseAllowed || mForeignUnknown || mPrevious == nullptr || mPrevious->used == 0 ||
-      !SameTarget(mPrevious->jobs[0].target, rec.jobs[0].target) || !ReplacesAllItReaches(rec)) {
+      !SameTarget(mPrevious->jobs[0].target, rec.jobs[0].target)) {
     return false;
   }
   const Recording& prev = *mPrevious;
@@ -1306,6 +1334,11 @@ bool Rasterizer::FindChanges(const Recording& rec) {
     ++tail;
   }
   const RasterTarget& target = rec.jobs[0].target;
+  for (std::size_t i = same; i < m - tail; ++i) {
+    if (!SameTarget(rec.jobs[i].target, target)) {
+      return false;
+    }
+  }
   mBandDamage.assign(static_cast<std::size_t>((target.height + kBandRows - 1) / kBandRows), RasterRect{});
   // A job that changed, came or went leaves its old and its new pixels to be drawn again; every
   // other pixel is reached by the same jobs in the same order as before.
@@ -1447,8 +1480,9 @@ void Rasterizer::Flush() {
       mDamage.push_back(all);
     }
   }
-  // The jobs are kept for the next flush to compare with where redrawing them changes nothing.
-  if (mReuse && (partial || ReplacesAllItReaches(rec))) {
+  // The jobs are kept for the next flush to compare with where redrawing them changes nothing:
+  // outside the damage a partial flush's jobs are the previous ones, which did.
+  if (mReuse && (partial ? ReplacesWithin(rec, bandsDrawn) : ReplacesAllItReaches(rec))) {
     if (mPrevious == nullptr) {
       mPrevious = std::make_unique<Recording>();
     }

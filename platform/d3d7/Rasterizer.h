@@ -192,6 +192,9 @@ private:
   // drawn.
   bool FindChanges(const Recording& rec);
   bool ReplacesAllItReaches(const Recording& rec);
+  // The same within the damaged bands, for the jobs that reach them.
+  bool ReplacesWithin(const Recording& rec, const std::vector<int>& bands);
+  bool CoverageHolds(const Recording& rec, const std::vector<std::uint32_t>* jobs, const RasterRect& area);
   void AddBandDamage(const RasterRect& area);
   std::unique_ptr<Recording> mRecording;
   std::unique_ptr<Recording> mPrevious; // the last flush's jobs, while reuse may compare with them

@@ -41,6 +41,7 @@ struct Sprite {
 // An opaque background under sprites that blend, as a screen of the game draws.
 struct Scene {
   bool background = true;
+  float backgroundHeight = kHeight;
   std::vector<Sprite> sprites;
 };
 
@@ -89,7 +90,7 @@ protected:
       r.DrawTriangle(v(x0, y1, 0, 1), v(x1, y0, 1, 0), v(x1, y1, 1, 1));
     };
     if (scene.background) {
-      quad(0, 0, kWidth, kHeight, textures[0], 0xFFFFFFFF);
+      quad(0, 0, kWidth, scene.backgroundHeight, textures[0], 0xFFFFFFFF);
     }
     for (const Sprite& sprite : scene.sprites) {
       quad(sprite.x, sprite.y, sprite.x + sprite.size, sprite.y + sprite.size, textures[sprite.texture],
@@ -125,6 +126,7 @@ TEST_F(FrameReuse, ASecondFlushRendersOnlyWhatChangedAndGivesTheWholePicture) {
     std::function<void(Scene&, Texture*)> change;
     bool partial;
     std::int64_t maxArea; // damage of the second flush at most (bands of rows take whole spans)
+    bool kept = true;     // whether the second flush's jobs are kept for the next to compare with
   } cases[] = {
       {"nothing changed", [](Scene&, Texture*) {}, true, 0},
       {"a sprite moved", [](Scene& s, Texture*) { s.sprites[3].x += 7; }, true, 2 * 30 * 30},
@@ -143,7 +145,8 @@ TEST_F(FrameReuse, ASecondFlushRendersOnlyWhatChangedAndGivesTheWholePicture) {
        true, kWidth * 64},
       {"a texture of unknown version", [](Scene&, Texture* t) { t[2].raster.version = 0; }, true,
        kWidth * 64},
-      {"no opaque background", [](Scene& s, Texture*) { s.background = false; }, false, kWidth * kHeight},
+      {"no opaque background", [](Scene& s, Texture*) { s.background = false; }, true, kWidth * kHeight,
+       false},
       {"the background seen through",
        [](Scene& s, Texture*) {
          s.sprites.push_back(Sprite{0, 0, 200, 1});
@@ -186,6 +189,12 @@ TEST_F(FrameReuse, ASecondFlushRendersOnlyWhatChangedAndGivesTheWholePicture) {
         }
       }
     }
+    const std::vector<std::uint32_t> second = pixels;
+    const std::uint64_t thirdPartials = PartialFlushCount();
+    Draw(r, scene);
+    r.Flush();
+    EXPECT_EQ(PartialFlushCount() - thirdPartials, c.kept ? 1u : 0u) << c.name << ": the same flush again";
+    EXPECT_TRUE(pixels == Whole(scene, second)) << c.name;
   }
 }
 
@@ -221,6 +230,30 @@ TEST_F(FrameReuse, WritesOfOthersAreDrawnAgainAndAnUnknownTargetIsDrawnWhole) {
       EXPECT_LE(Area(r.FlushedDamage()), 40 * 32);
     }
   }
+}
+
+TEST_F(FrameReuse, WritesBelowEveryDrawAreKeptAsTheyAre) {
+  Scene scene;
+  scene.backgroundHeight = 60;
+  scene.sprites.push_back(Sprite{10, 10, 20, 1});
+  std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight, 0);
+  Rasterizer r;
+  r.SetTarget(
+      {reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4, TargetFormat::X8R8G8B8});
+  r.SetDeferred(true);
+  r.SetFrameReuse(true);
+  Draw(r, scene);
+  r.Flush();
+  for (int y = 100; y < 110; ++y) {
+    pixels[std::size_t(y) * kWidth + 5] = 0xFFFF00FFu;
+  }
+  r.TargetChangedElsewhere(RasterRect{5, 100, 6, 110});
+  scene.sprites[0].x += 4;
+  const std::vector<std::uint32_t> before = pixels;
+  Draw(r, scene);
+  r.Flush();
+  EXPECT_EQ(pixels, Whole(scene, before));
+  EXPECT_EQ(pixels[std::size_t(105) * kWidth + 5], 0xFFFF00FFu) << "no draw reaches it";
 }
 
 TEST_F(FrameReuse, AProcessThatForbidsReuseDrawsWholeAndTheCheckFindsNoDifference) {
