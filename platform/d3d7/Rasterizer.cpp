@@ -1238,12 +1238,15 @@ void Rasterizer::TargetReplacedElsewhere() {
 // nothing.
 bool Rasterizer::ReplacesAllItReaches(const Recording& rec) {
   const RasterTarget& target = rec.jobs[0].target;
+  bool anyReplaces = false;
   for (std::size_t i = 0; i < rec.used; ++i) {
     if (!SameTarget(rec.jobs[i].target, target)) {
       return false;
     }
+    anyReplaces = anyReplaces || rec.jobs[i].replaces;
   }
-  return CoverageHolds(rec, nullptr, RasterRect{0, 0, target.width, target.height});
+  // Without a job that replaces, the jobs reach pixels that none does.
+  return anyReplaces && CoverageHolds(rec, nullptr, RasterRect{0, 0, target.width, target.height});
 }
 
 bool Rasterizer::ReplacesWithin(const Recording& rec, const std::vector<int>& bands) {
