@@ -98,12 +98,18 @@ protected:
     }
   }
 
+  // A deferred rasterizer drawing into `pixels`.
+  static void Aim(Rasterizer& r, std::vector<std::uint32_t>& pixels, bool reuse) {
+    r.SetTarget({reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4,
+                 TargetFormat::X8R8G8B8});
+    r.SetDeferred(true);
+    r.SetFrameReuse(reuse);
+  }
+
   // The scene drawn whole by a rasterizer that reuses nothing, onto `start`.
   std::vector<std::uint32_t> Whole(const Scene& scene, std::vector<std::uint32_t> start) {
     Rasterizer r;
-    r.SetTarget(
-        {reinterpret_cast<std::uint8_t*>(start.data()), kWidth, kHeight, kWidth * 4, TargetFormat::X8R8G8B8});
-    r.SetDeferred(true);
+    Aim(r, start, false);
     Draw(r, scene);
     r.Flush();
     return start;
@@ -158,10 +164,7 @@ TEST_F(FrameReuse, ASecondFlushRendersOnlyWhatChangedAndGivesTheWholePicture) {
     Scene scene = Base();
     std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight, 0xFF102030u);
     Rasterizer r;
-    r.SetTarget({reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4,
-                 TargetFormat::X8R8G8B8});
-    r.SetDeferred(true);
-    r.SetFrameReuse(true);
+    Aim(r, pixels, true);
     Draw(r, scene);
     r.Flush();
     EXPECT_EQ(Area(r.FlushedDamage()), std::int64_t(kWidth) * kHeight)
@@ -203,10 +206,7 @@ TEST_F(FrameReuse, WritesOfOthersAreDrawnAgainAndAnUnknownTargetIsDrawnWhole) {
     const Scene scene = Base();
     std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight, 0);
     Rasterizer r;
-    r.SetTarget({reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4,
-                 TargetFormat::X8R8G8B8});
-    r.SetDeferred(true);
-    r.SetFrameReuse(true);
+    Aim(r, pixels, true);
     Draw(r, scene);
     r.Flush();
     const std::vector<std::uint32_t> drawn = pixels;
@@ -238,10 +238,7 @@ TEST_F(FrameReuse, WritesBelowEveryDrawAreKeptAsTheyAre) {
   scene.sprites.push_back(Sprite{10, 10, 20, 1});
   std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight, 0);
   Rasterizer r;
-  r.SetTarget(
-      {reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4, TargetFormat::X8R8G8B8});
-  r.SetDeferred(true);
-  r.SetFrameReuse(true);
+  Aim(r, pixels, true);
   Draw(r, scene);
   r.Flush();
   for (int y = 100; y < 110; ++y) {
@@ -260,10 +257,7 @@ TEST_F(FrameReuse, AProcessThatForbidsReuseDrawsWholeAndTheCheckFindsNoDifferenc
   Scene scene = Base();
   std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight, 0);
   Rasterizer r;
-  r.SetTarget(
-      {reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4, TargetFormat::X8R8G8B8});
-  r.SetDeferred(true);
-  r.SetFrameReuse(true);
+  Aim(r, pixels, true);
   CheckFrameReuse(true);
   const std::uint64_t mismatches = FrameReuseMismatches();
   for (int frame = 0; frame < 6; ++frame) {
