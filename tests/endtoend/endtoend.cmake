@@ -32,7 +32,7 @@ if(KIVO_X11_FOUND)
                    $<TARGET_FILE:kivo_audio_probe> $<TARGET_FILE:kivo>)
   # It listens to half a minute of music: the first test to start.
   set_tests_properties(endtoend.CursorAndMusicUnderXvfb PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 150 PROCESSORS 2 RESOURCE_LOCK kivo_xvfb COST 40
+    SKIP_RETURN_CODE 77 TIMEOUT 150 PROCESSORS 2 RESOURCE_LOCK kivo_xvfb COST 100
     FIXTURES_REQUIRED kivo_test_folders
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
 endif()
