@@ -23,14 +23,16 @@ echo "tests: waiting for the sanitizer build (its output in $asan_log)"
 asan_build_status=0
 wait "$asan_build" || asan_build_status=$?
 cat "$asan_log"
+failed=0
 if [ "$normal_tests" -ne 0 ]; then
   echo "tests: the normal build's tests failed" >&2
-  exit 1
+  failed=1
 fi
 if [ "$asan_build_status" -ne 0 ]; then
   echo "tests: the sanitizer build failed" >&2
-  exit 1
+  failed=1
 fi
+[ "$failed" -eq 0 ] || exit 1
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure
