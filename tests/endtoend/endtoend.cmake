@@ -19,7 +19,7 @@ if(KIVO_X11_FOUND)
                    $<TARGET_FILE:kivo>)
   # X and SDL keep allocations until exit; the leak check is for our code, which the headless runs cover.
   # The real program keeps two of a parallel run's slots, so the tests beside it do not starve it of
-  # its frames; it starts early (COST), as it mostly waits on the clock. One Xvfb starts at a time:
+  # its frames; it starts early (COST), as it mostly waits on the clock. One Xvfb runs at a time:
   # two starting together can pick the same display. CTest orders by COST only among tests at the same
   # depth of the fixtures' order, so these require the test folders' fixture like the test programs.
   set_tests_properties(endtoend.SmokeRunUnderXvfb PROPERTIES
