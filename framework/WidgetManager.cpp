@@ -33,7 +33,7 @@ private:
   bool mLocked = false;
 };
 
-constexpr int KEY_TAB = 9;
+constexpr int kManagerTabKey = 9;
 constexpr int KEY_CONTROL = 17;
 
 bool HasKeyState(int key) {
@@ -224,7 +224,7 @@ bool WidgetManager::KeyUp(int key) {
   if (HasKeyState(key)) {
     mKeyStates[key] = false;
   }
-  if (key == KEY_TAB && mKeyStates[KEY_CONTROL]) {
+  if (key == kManagerTabKey && mKeyStates[KEY_CONTROL]) {
     return true;
   }
   if (mFocusWidget != nullptr) {
@@ -234,7 +234,7 @@ bool WidgetManager::KeyUp(int key) {
 }
 
 bool WidgetManager::KeyChar(char character) {
-  if (character == KEY_TAB && mKeyStates[KEY_CONTROL]) {
+  if (character == kManagerTabKey && mKeyStates[KEY_CONTROL]) {
     if (mCtrlTabTarget != nullptr) {
       mCtrlTabTarget->OnKeyChar(character);
     }

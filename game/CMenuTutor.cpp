@@ -55,14 +55,14 @@ AnimationRecord MakeArrowPong() {
 }
 
 // Every command handler frees the texts it scanned.
-struct ScannedText {
+struct TutorScannedText {
   char* text = nullptr;
-  ~ScannedText() { DataFree(text); }
+  ~TutorScannedText() { DataFree(text); }
   std::string Get() const { return text != nullptr ? text : ""; }
 };
 
 void CmdShow(const char* args) {
-  ScannedText key;
+  TutorScannedText key;
   float x = 0.0f, y = 0.0f;
   ScanScriptArgs(args, "sff", &key.text, &x, &y);
   if (CMenuTutor::current != nullptr) {
@@ -80,7 +80,7 @@ void CmdArrowShow(const char* args) {
 }
 
 void CmdWaitAniEnd(const char* args) {
-  ScannedText object, animation;
+  TutorScannedText object, animation;
   ScanScriptArgs(args, "ss", &object.text, &animation.text);
   if (CMenuTutor* t = CMenuTutor::current) {
     t->waitingAnimationEnd = true;
@@ -89,7 +89,7 @@ void CmdWaitAniEnd(const char* args) {
   }
 }
 
-void CmdWaitTime(const char* args) {
+void TutorCmdWaitTime(const char* args) {
   float seconds = 0.0f;
   ScanScriptArgs(args, "f", &seconds);
   if (CMenuTutor* t = CMenuTutor::current) {
@@ -100,7 +100,7 @@ void CmdWaitTime(const char* args) {
 }
 
 void CmdWaitButton(const char* args) {
-  ScannedText button;
+  TutorScannedText button;
   ScanScriptArgs(args, "s", &button.text);
   if (CMenuTutor* t = CMenuTutor::current) {
     t->waitingButton = true;
@@ -114,7 +114,7 @@ void CmdWaitButton(const char* args) {
 }
 
 void CmdRectStrict(const char* args) {
-  ScannedText name;
+  TutorScannedText name;
   ScanScriptArgs(args, "s", &name.text);
   CMenuTutor* t = CMenuTutor::current;
   if (t == nullptr) {
@@ -145,7 +145,7 @@ void CmdWaitClickRight(const char*) {
 }
 
 void CmdWaitEvent(const char* args) {
-  ScannedText event, label;
+  TutorScannedText event, label;
   ScanScriptArgs(args, "ss", &event.text, &label.text);
   if (CMenuTutor* t = CMenuTutor::current) {
     t->waitingLevelEvent = true;
@@ -177,7 +177,7 @@ void CmdBlockQuant(const char*) {
 }
 
 void CmdGoto(const char* args) {
-  ScannedText label;
+  TutorScannedText label;
   ScanScriptArgs(args, "s", &label.text);
   if (CMenuTutor::current != nullptr) {
     GotoScriptLabel(label.Get(), CMenuTutor::current->script);
@@ -188,7 +188,7 @@ const ScriptCommand kTutorCommands[] = {
     {"show", CmdShow},
     {"arrow_show", CmdArrowShow},
     {"wait_event_ani_end", CmdWaitAniEnd},
-    {"wait_event_time", CmdWaitTime},
+    {"wait_event_time", TutorCmdWaitTime},
     {"wait_event_btn_pressed", CmdWaitButton},
     {"rect_strict", CmdRectStrict},
     {"wait_event_click_left", CmdWaitClickLeft},

@@ -9,7 +9,7 @@ namespace Kivo {
 
 namespace {
 
-RECT ToRECT(const Rect& r) {
+RECT ToCursorRECT(const Rect& r) {
   return RECT{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight};
 }
 
@@ -23,8 +23,8 @@ HRESULT Copy(IDirectDrawSurface* to, const Rect& toRect, IDirectDrawSurface* fro
   }
   DDBLTFX fx{};
   fx.dwSize = sizeof(fx);
-  RECT d = ToRECT(toRect);
-  RECT s = ToRECT(fromRect);
+  RECT d = ToCursorRECT(toRect);
+  RECT s = ToCursorRECT(fromRect);
   return to->Blt(&d, from, &s, DDBLT_WAIT, &fx);
 }
 
@@ -57,7 +57,7 @@ void DDInterface::ClearBars(IDirectDrawSurface* surface, const Rect* within) {
       bar = RectIntersection(bar, *within);
     }
     if (bar.mWidth > 0 && bar.mHeight > 0) {
-      RECT r = ToRECT(bar);
+      RECT r = ToCursorRECT(bar);
       surface->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
     }
   }

@@ -12,12 +12,12 @@ SpanRasterizer gSpanRasterizers[128] = {};
 namespace {
 
 // New vertices made by clipping one triangle: two per pass at most.
-constexpr int kPoolSize = 8;
-thread_local PolyVertex tPool[kPoolSize];
+constexpr int kEdgePoolSize = 8;
+thread_local PolyVertex tPool[kEdgePoolSize];
 thread_local int tPoolUsed = 0;
 
 PolyVertex* NewClipVertex() {
-  return tPoolUsed < kPoolSize ? &tPool[tPoolUsed++] : nullptr;
+  return tPoolUsed < kEdgePoolSize ? &tPool[tPoolUsed++] : nullptr;
 }
 
 std::uint32_t LerpColor(std::uint32_t outside, std::uint32_t inside, float t) {

@@ -1,6 +1,9 @@
 // The error manager the JPEG reader and writer share: library errors jump back to the caller.
 #pragma once
 
+// The platform header comes first: the library's headers define TRUE and FALSE as macros.
+#include "platform/win32/Types.h"
+
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>

@@ -25,7 +25,7 @@ struct PngWriteState {
   }
 };
 
-void Quiet(png_structp, png_const_charp) {}
+void QuietWriter(png_structp, png_const_charp) {}
 
 bool WritePng(PngWriteState& state, const Image& image) {
   if (setjmp(png_jmpbuf(state.png)) != 0) {
@@ -63,7 +63,7 @@ bool SavePngImage(const std::string& path, const Image& image) {
   if (state.file == nullptr) {
     return false;
   }
-  state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Quiet);
+  state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWriter);
   if (state.png == nullptr) {
     return false;
   }

@@ -15,12 +15,12 @@ ParticleManager gParticleManager;
 
 namespace {
 
-constexpr float kTimerStep = 0.01f;
+constexpr float kParticleTimerStep = 0.01f;
 
 void StartTimer(CountdownTimer& timer, float seconds) {
   timer.total = seconds;
   timer.remaining = seconds;
-  timer.step = kTimerStep;
+  timer.step = kParticleTimerStep;
 }
 
 float Lerp(float a, float b, float f) {
@@ -116,7 +116,7 @@ void CEmmiter::Start(sVector2 point, Kivo::Image* picture, const EmitterDefiniti
 
 bool CEmmiter::Tick() {
   if (startDelayTimer.IsRunning()) {
-    startDelayTimer.remaining = std::max(startDelayTimer.remaining - kTimerStep, 0.0f);
+    startDelayTimer.remaining = std::max(startDelayTimer.remaining - kParticleTimerStep, 0.0f);
     return true;
   }
   if (!emissionTimer.IsRunning()) {

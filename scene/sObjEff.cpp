@@ -12,7 +12,7 @@ SceneTransforms gSceneTransforms;
 
 namespace {
 
-constexpr float kTimerStep = 0.01f;
+constexpr float kEffTimerStep = 0.01f;
 
 D3DMATRIX ToD3D(const sMatrix4* matrix) {
   D3DMATRIX out{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -85,7 +85,7 @@ void sObjEff::ApplyProperties() {
       if (repeatPeriod != 0.0f) {
         repeatTimer.total = repeatPeriod;
         repeatTimer.remaining = 0.0f;
-        repeatTimer.step = kTimerStep;
+        repeatTimer.step = kEffTimerStep;
       }
     } else if (key == "_iStarted") {
       started = value != "0";

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kTimerStep = 0.01f;
+constexpr float kSpriteTimerStep = 0.01f;
 
 std::unique_ptr<Kivo::DDImage> NewTransparentImage(int width, int height) {
   auto image = std::make_unique<Kivo::DDImage>(Kivo::gKivoApp != nullptr ? Kivo::gKivoApp->display : nullptr);
@@ -112,7 +112,7 @@ void sObjGameSprite::InitSparkles(int count, float shortest, float longest) {
   for (Sparkle& sparkle : sparkles) {
     sparkle.timer.total = RandFloat(shortest, longest);
     sparkle.timer.remaining = 0.0f;
-    sparkle.timer.step = kTimerStep;
+    sparkle.timer.step = kSpriteTimerStep;
   }
 }
 

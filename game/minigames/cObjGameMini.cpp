@@ -13,7 +13,7 @@
 
 namespace {
 
-MiniGameRegistration registration("find_list_mask", [] { return std::make_unique<cObjGameMini>(); });
+MiniGameRegistration kindBaseRegistration("find_list_mask", [] { return std::make_unique<cObjGameMini>(); });
 
 } // namespace
 

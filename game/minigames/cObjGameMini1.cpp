@@ -8,7 +8,7 @@
 
 namespace {
 
-MiniGameRegistration registration("find_list_text", [] { return std::make_unique<cObjGameMini1>(); });
+MiniGameRegistration kind1Registration("find_list_text", [] { return std::make_unique<cObjGameMini1>(); });
 
 } // namespace
 

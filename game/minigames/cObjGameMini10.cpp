@@ -18,7 +18,7 @@ using namespace Kivo::Puzzles;
 
 namespace {
 
-MiniGameRegistration registration("fusewright", [] { return std::make_unique<cObjGameMini10>(); });
+MiniGameRegistration kind10Registration("fusewright", [] { return std::make_unique<cObjGameMini10>(); });
 
 constexpr int kMaxFuseSide = 32;
 

@@ -20,7 +20,7 @@ using namespace Kivo::Puzzles;
 
 namespace {
 
-MiniGameRegistration registration("jumper", [] { return std::make_unique<cObjGameMini11>(); });
+MiniGameRegistration kind11Registration("jumper", [] { return std::make_unique<cObjGameMini11>(); });
 
 void SetTimer(CountdownTimer& timer, float seconds) {
   timer.total = seconds;

@@ -19,7 +19,7 @@ using namespace Kivo::Puzzles;
 
 namespace {
 
-MiniGameRegistration registration("cards", [] { return std::make_unique<cObjGameMini12>(); });
+MiniGameRegistration kind12Registration("cards", [] { return std::make_unique<cObjGameMini12>(); });
 
 float Distance(sVector2 a, sVector2 b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));

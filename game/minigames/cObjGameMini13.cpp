@@ -4,7 +4,7 @@
 
 namespace {
 
-MiniGameRegistration registration("balance", [] { return std::make_unique<cObjGameMini13>(); });
+MiniGameRegistration kind13Registration("balance", [] { return std::make_unique<cObjGameMini13>(); });
 
 } // namespace
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-MiniGameRegistration registration("akva", [] { return std::make_unique<cObjGameMini14>(); });
+MiniGameRegistration kind14Registration("akva", [] { return std::make_unique<cObjGameMini14>(); });
 
 } // namespace
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-MiniGameRegistration registration("quest", [] { return std::make_unique<cObjGameMini15>(); });
+MiniGameRegistration kind15Registration("quest", [] { return std::make_unique<cObjGameMini15>(); });
 
 constexpr int kTypeSprite = 3;
 constexpr int kTypeGameSprite = 7;

@@ -15,7 +15,7 @@
 
 namespace {
 
-MiniGameRegistration registration("dusk", [] { return std::make_unique<cObjGameMini16>(); });
+MiniGameRegistration kind16Registration("dusk", [] { return std::make_unique<cObjGameMini16>(); });
 
 void PlayDuskSound(int id) {
   if (gGameApp != nullptr && id >= 0) {

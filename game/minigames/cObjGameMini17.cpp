@@ -21,7 +21,7 @@
 
 namespace {
 
-MiniGameRegistration registration("seif", [] { return std::make_unique<cObjGameMini17>(); });
+MiniGameRegistration kind17Registration("seif", [] { return std::make_unique<cObjGameMini17>(); });
 
 void PlayLockSound(int id) {
   if (gGameApp != nullptr && id >= 0) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-MiniGameRegistration registration("find_diff", [] { return std::make_unique<cObjGameMini2>(); });
+MiniGameRegistration kind2Registration("find_diff", [] { return std::make_unique<cObjGameMini2>(); });
 
 bool IsDifferenceInPlay(const sObj* object) {
   if (object->typeCode != 7) {

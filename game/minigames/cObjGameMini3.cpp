@@ -10,7 +10,7 @@
 
 namespace {
 
-MiniGameRegistration registration("find_ident", [] { return std::make_unique<cObjGameMini3>(); });
+MiniGameRegistration kind3Registration("find_ident", [] { return std::make_unique<cObjGameMini3>(); });
 
 } // namespace
 

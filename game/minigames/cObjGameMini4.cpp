@@ -11,7 +11,7 @@
 
 namespace {
 
-MiniGameRegistration registration("find_list_object", [] { return std::make_unique<cObjGameMini4>(); });
+MiniGameRegistration kind4Registration("find_list_object", [] { return std::make_unique<cObjGameMini4>(); });
 
 sVector2 HomeCentre(const sObjGameSprite* item) {
   const sQuad& home = item->savedQuad;

@@ -10,7 +10,7 @@ using namespace Kivo::Puzzles;
 
 namespace {
 
-MiniGameRegistration registration("pict_move", [] { return std::make_unique<cObjGameMini5>(); });
+MiniGameRegistration kind5Registration("pict_move", [] { return std::make_unique<cObjGameMini5>(); });
 
 } // namespace
 

@@ -10,7 +10,7 @@ using namespace Kivo::Puzzles;
 
 namespace {
 
-MiniGameRegistration registration("pict_rotate", [] { return std::make_unique<cObjGameMini6>(); });
+MiniGameRegistration kind6Registration("pict_rotate", [] { return std::make_unique<cObjGameMini6>(); });
 
 } // namespace
 

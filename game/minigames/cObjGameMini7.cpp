@@ -10,7 +10,7 @@ using namespace Kivo::Puzzles;
 
 namespace {
 
-MiniGameRegistration registration("pict_15", [] { return std::make_unique<cObjGameMini7>(); });
+MiniGameRegistration kind7Registration("pict_15", [] { return std::make_unique<cObjGameMini7>(); });
 
 } // namespace
 

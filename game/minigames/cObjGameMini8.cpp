@@ -11,7 +11,7 @@ using namespace Kivo::Puzzles;
 
 namespace {
 
-MiniGameRegistration registration("pict_puzzle", [] { return std::make_unique<cObjGameMini8>(); });
+MiniGameRegistration kind8Registration("pict_puzzle", [] { return std::make_unique<cObjGameMini8>(); });
 
 } // namespace
 

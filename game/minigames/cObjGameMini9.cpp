@@ -17,7 +17,7 @@ using namespace Kivo::Puzzles;
 
 namespace {
 
-MiniGameRegistration registration("lamps", [] { return std::make_unique<cObjGameMini9>(); });
+MiniGameRegistration kind9Registration("lamps", [] { return std::make_unique<cObjGameMini9>(); });
 
 } // namespace
 

@@ -6,7 +6,7 @@ namespace Kivo::ds {
 
 namespace {
 
-std::recursive_mutex& MixerLock() {
+std::recursive_mutex& PrimaryMixerLock() {
   return AudioMixer::Instance().Mutex();
 }
 
@@ -50,7 +50,7 @@ HRESULT PrimaryBuffer::GetFormat(LPWAVEFORMATEX format, DWORD sizeAllocated, LPD
   if (sizeAllocated < sizeof(WAVEFORMATEX)) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(PrimaryMixerLock());
   *format = mDevice->primaryFormat;
   if (written != nullptr) {
     *written = sizeof(WAVEFORMATEX);
@@ -65,7 +65,7 @@ HRESULT PrimaryBuffer::GetVolume(LPLONG volume) {
   if ((mFlags & DSBCAPS_CTRLVOLUME) == 0) {
     return DSERR_CONTROLUNAVAIL;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(PrimaryMixerLock());
   *volume = mDevice->primaryVolume;
   return DS_OK;
 }
@@ -82,7 +82,7 @@ HRESULT PrimaryBuffer::GetStatus(LPDWORD status) {
   if (status == nullptr) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(PrimaryMixerLock());
   *status = mDevice->primaryPlaying ? DSBSTATUS_PLAYING | DSBSTATUS_LOOPING : 0;
   return DS_OK;
 }
@@ -100,7 +100,7 @@ HRESULT PrimaryBuffer::Play(DWORD reserved1, DWORD priority, DWORD flags) {
   if (reserved1 != 0 || priority != 0 || (flags & DSBPLAY_LOOPING) == 0) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(PrimaryMixerLock());
   mDevice->primaryPlaying = true;
   return DS_OK;
 }
@@ -117,7 +117,7 @@ HRESULT PrimaryBuffer::SetFormat(LPCWAVEFORMATEX format) {
   if (HRESULT checked = CheckPcmFormat(*format); FAILED(checked)) {
     return checked;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(PrimaryMixerLock());
   if (mDevice->level < DSSCL_PRIORITY) {
     return DSERR_PRIOLEVELNEEDED;
   }
@@ -134,7 +134,7 @@ HRESULT PrimaryBuffer::SetVolume(LONG volume) {
   if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(PrimaryMixerLock());
   mDevice->primaryVolume = volume;
   AudioMixer::Instance().SetOutputGain(DecibelsToGain(volume));
   return DS_OK;
@@ -149,7 +149,7 @@ HRESULT PrimaryBuffer::SetFrequency(DWORD) {
 }
 
 HRESULT PrimaryBuffer::Stop() {
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(PrimaryMixerLock());
   mDevice->primaryPlaying = false;
   return DS_OK;
 }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint64_t kOne = std::uint64_t{1} << 32;
 
-std::recursive_mutex& MixerLock() {
+std::recursive_mutex& SecondaryMixerLock() {
   return AudioMixer::Instance().Mutex();
 }
 
@@ -98,7 +98,7 @@ SecondaryBuffer::~SecondaryBuffer() {
 }
 
 HRESULT SecondaryBuffer::Duplicate(IDirectSoundBuffer** duplicate) {
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   auto* copy = new (std::nothrow) SecondaryBuffer(mData, mFlags);
   if (copy == nullptr) {
     return DSERR_OUTOFMEMORY;
@@ -141,7 +141,7 @@ HRESULT SecondaryBuffer::GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCur
   if (playCursor == nullptr && writeCursor == nullptr) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   const DWORD play = PlayByte();
   DWORD write = play;
   const DWORD usable = UsableBytes();
@@ -183,7 +183,7 @@ HRESULT SecondaryBuffer::GetVolume(LPLONG volume) {
   if ((mFlags & DSBCAPS_CTRLVOLUME) == 0) {
     return DSERR_CONTROLUNAVAIL;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   *volume = mVolume;
   return DS_OK;
 }
@@ -195,7 +195,7 @@ HRESULT SecondaryBuffer::GetPan(LPLONG pan) {
   if ((mFlags & DSBCAPS_CTRLPAN) == 0) {
     return DSERR_CONTROLUNAVAIL;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   *pan = mPan;
   return DS_OK;
 }
@@ -207,7 +207,7 @@ HRESULT SecondaryBuffer::GetFrequency(LPDWORD frequency) {
   if ((mFlags & DSBCAPS_CTRLFREQUENCY) == 0) {
     return DSERR_CONTROLUNAVAIL;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   *frequency = mFrequency;
   return DS_OK;
 }
@@ -216,7 +216,7 @@ HRESULT SecondaryBuffer::GetStatus(LPDWORD status) {
   if (status == nullptr) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   *status = 0;
   if (mPlaying) {
     *status = DSBSTATUS_PLAYING | (mLooping ? DSBSTATUS_LOOPING : 0);
@@ -271,7 +271,7 @@ HRESULT SecondaryBuffer::Play(DWORD reserved1, DWORD priority, DWORD flags) {
   if (reserved1 != 0 || priority != 0) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   mPlaying = true;
   mLooping = (flags & DSBPLAY_LOOPING) != 0;
   return DS_OK;
@@ -281,7 +281,7 @@ HRESULT SecondaryBuffer::SetCurrentPosition(DWORD newPosition) {
   if (newPosition >= mData->bytes.size()) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   mPosition = static_cast<std::uint64_t>(newPosition / mData->format.nBlockAlign) << 32;
   return DS_OK;
 }
@@ -297,7 +297,7 @@ HRESULT SecondaryBuffer::SetVolume(LONG volume) {
   if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   mVolume = volume;
   UpdateMixParameters();
   return DS_OK;
@@ -310,7 +310,7 @@ HRESULT SecondaryBuffer::SetPan(LONG pan) {
   if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   mPan = pan;
   UpdateMixParameters();
   return DS_OK;
@@ -326,14 +326,14 @@ HRESULT SecondaryBuffer::SetFrequency(DWORD frequency) {
   if (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX) {
     return DSERR_INVALIDPARAM;
   }
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   mFrequency = frequency;
   UpdateMixParameters();
   return DS_OK;
 }
 
 HRESULT SecondaryBuffer::Stop() {
-  std::lock_guard guard(MixerLock());
+  std::lock_guard guard(SecondaryMixerLock());
   mPlaying = false;
   return DS_OK;
 }

@@ -12,16 +12,16 @@ namespace Kivo::Music {
 
 namespace {
 
-std::size_t ReadCallback(void* buffer, std::size_t size, std::size_t count, void* file) {
+std::size_t OggReadCallback(void* buffer, std::size_t size, std::size_t count, void* file) {
   return std::fread(buffer, size, count, static_cast<std::FILE*>(file));
 }
-int SeekCallback(void* file, ogg_int64_t offset, int whence) {
+int OggSeekCallback(void* file, ogg_int64_t offset, int whence) {
   return fseeko(static_cast<std::FILE*>(file), static_cast<off_t>(offset), whence);
 }
-int CloseCallback(void* file) {
+int OggCloseCallback(void* file) {
   return std::fclose(static_cast<std::FILE*>(file));
 }
-long TellCallback(void* file) {
+long OggTellCallback(void* file) {
   return static_cast<long>(ftello(static_cast<std::FILE*>(file)));
 }
 
@@ -35,10 +35,10 @@ public:
 
   bool Open(std::FILE* file, OpenError& error) {
     ov_callbacks callbacks{};
-    callbacks.read_func = &ReadCallback;
-    callbacks.seek_func = &SeekCallback;
-    callbacks.close_func = &CloseCallback;
-    callbacks.tell_func = &TellCallback;
+    callbacks.read_func = &OggReadCallback;
+    callbacks.seek_func = &OggSeekCallback;
+    callbacks.close_func = &OggCloseCallback;
+    callbacks.tell_func = &OggTellCallback;
     if (ov_open_callbacks(file, &mStream, nullptr, 0, callbacks) != 0) {
       std::fclose(file);
       error = OpenError::Format;

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string DemoPath(const char* name) {
+std::string ReplayDemoPath(const char* name) {
   return std::string(std::getenv("XDG_DATA_HOME")) + "/" + name;
 }
 
@@ -57,7 +57,7 @@ void TestScreenSession(TestApp& app, int update) {
 }
 
 TEST(Replay, ARecordedRunOfTheTestScreenPlaysBackToTheSameState) {
-  const std::string file = DemoPath("session.dmo");
+  const std::string file = ReplayDemoPath("session.dmo");
   bool dialogSeen = false;
   auto script = [&](TestApp& app, int update) {
     dialogSeen = dialogSeen || app.GetDialog(TestScreen::kDialogId) != nullptr;
@@ -145,7 +145,7 @@ int DamageFrom(const std::string& file, int update) {
 }
 
 TEST(Replay, ADamagedRecordingStopsThePlaybackWithAMessageWhereTheDamageIs) {
-  const std::string file = DemoPath("damaged.dmo");
+  const std::string file = ReplayDemoPath("damaged.dmo");
   DemoTest::Outcome recorded = DemoTest::DemoSession<TestApp>::Record(file, TestScreenSession);
   ASSERT_TRUE(recorded.initialized);
   const int lastWhole = DamageFrom(file, 60);

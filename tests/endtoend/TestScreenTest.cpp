@@ -22,7 +22,7 @@ std::uint32_t Rgb(const Kivo::Color& c) {
 }
 
 // The software blits round opaque colours down by a step or two.
-bool Near(std::uint32_t a, std::uint32_t b) {
+bool NearColour(std::uint32_t a, std::uint32_t b) {
   for (int shift = 0; shift <= 16; shift += 8) {
     int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
     if (d < -4 || d > 4) {
@@ -64,14 +64,14 @@ struct ScreenFixture {
   int CountColor(const Kivo::Rect& r, std::uint32_t rgb) {
     int n = 0;
     for (std::uint32_t p : Region(r)) {
-      n += Near(p, rgb);
+      n += NearColour(p, rgb);
     }
     return n;
   }
   int CountNot(const Kivo::Rect& r, std::uint32_t rgb) {
     int n = 0;
     for (std::uint32_t p : Region(r)) {
-      n += !Near(p, rgb);
+      n += !NearColour(p, rgb);
     }
     return n;
   }
@@ -92,9 +92,10 @@ TEST(TestScreen, FillsTheAreaAndShowsPicturesTheButtonAndBothFonts) {
 
   const Kivo::Rect& checker = TestScreen::kCheckerRect;
   const int cell = TestScreen::kCheckerCell;
-  EXPECT_PRED2(Near, f.Pixel(checker.mX + 2, checker.mY + 2), Rgb(TestScreen::kCheckerLight));
-  EXPECT_PRED2(Near, f.Pixel(checker.mX + cell + 2, checker.mY + 2), Rgb(TestScreen::kCheckerDark));
-  EXPECT_PRED2(Near, f.Pixel(checker.mX + cell + 2, checker.mY + cell + 2), Rgb(TestScreen::kCheckerLight));
+  EXPECT_PRED2(NearColour, f.Pixel(checker.mX + 2, checker.mY + 2), Rgb(TestScreen::kCheckerLight));
+  EXPECT_PRED2(NearColour, f.Pixel(checker.mX + cell + 2, checker.mY + 2), Rgb(TestScreen::kCheckerDark));
+  EXPECT_PRED2(NearColour, f.Pixel(checker.mX + cell + 2, checker.mY + cell + 2),
+               Rgb(TestScreen::kCheckerLight));
 
   const Kivo::Rect& button = TestScreen::kButtonRect;
   EXPECT_EQ(f.Pixel(button.mX + 6, button.mY + 6), Rgb(TestScreen::kButtonFace));
@@ -104,7 +105,8 @@ TEST(TestScreen, FillsTheAreaAndShowsPicturesTheButtonAndBothFonts) {
       << "the label";
 
   // The spinner starts unrotated: the gradient's blue frame at its top-left.
-  EXPECT_PRED2(Near, f.Pixel(TestScreen::kSpinnerRect.mX + 2, TestScreen::kSpinnerRect.mY + 40), 0x2850FFu);
+  EXPECT_PRED2(NearColour, f.Pixel(TestScreen::kSpinnerRect.mX + 2, TestScreen::kSpinnerRect.mY + 40),
+               0x2850FFu);
 
   // Image-font glyphs are tinted with the text colour; the system font's title antialiases white.
   EXPECT_GT(f.CountColor({40, 326, 700, 14}, Rgb(TestScreen::kImageFontColor)), 300);
@@ -132,7 +134,7 @@ TEST(TestScreen, EveryUpdateTurnsThePictureAndCountsOn) {
   EXPECT_NE(f.Region(TestScreen::kSpinnerRect), spinner);
   EXPECT_NE(f.Region({40, 356, 300, 14}), counter);
   // The checker stands still.
-  EXPECT_PRED2(Near, f.Pixel(TestScreen::kCheckerRect.mX + 2, TestScreen::kCheckerRect.mY + 2),
+  EXPECT_PRED2(NearColour, f.Pixel(TestScreen::kCheckerRect.mX + 2, TestScreen::kCheckerRect.mY + 2),
                Rgb(TestScreen::kCheckerLight));
 }
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-class App : public Kivo::KivoAppBase {
+class FallbackApp : public Kivo::KivoAppBase {
 public:
-  App() {
+  FallbackApp() {
     width = 800;
     height = 600;
     productName = "FallbackTest";
@@ -37,7 +37,7 @@ TEST(Direct3DFallback, AFailedFrameSwitchesToSoftwareWhicheverWayDirect3DCameOn)
   for (Start start : {Start::StoredChoice, Start::ScreenModeKey}) {
     SCOPED_TRACE(start == Start::StoredChoice ? "stored choice" : "screen-mode switch");
     UseDesktop();
-    App app;
+    FallbackApp app;
     app.WriteRegistryBoolean("Is3D", start == Start::StoredChoice);
     app.InitApp();
     ASSERT_TRUE(app.initialized);

@@ -17,7 +17,7 @@ struct Event {
   DWORD time;
 };
 
-class RecordingApp : public Kivo::KivoAppBase {
+class MainLoopApp : public Kivo::KivoAppBase {
 public:
   std::vector<Event> events;
 
@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(MainLoop, RunsOneUpdateEveryTenMilliseconds) {
-  RecordingApp app;
+  MainLoopApp app;
   app.RunUntilIdle();
   app.events.clear();
   app.RunFor(1000);
@@ -93,7 +93,7 @@ TEST_F(MainLoop, CatchesUpMissedStepsButNeverMoreThan200Ms) {
     int updates;
   } cases[] = {{55, 6}, {200, 20}, {1000, 20}};
   for (const Case& c : cases) {
-    RecordingApp app;
+    MainLoopApp app;
     app.RunUntilIdle();
     app.events.clear();
     KivoClock::Advance(c.stall);
@@ -108,7 +108,7 @@ TEST_F(MainLoop, CatchesUpMissedStepsButNeverMoreThan200Ms) {
 }
 
 TEST_F(MainLoop, DrawsAfterNineUpdatesOnceLoadingIsNoticed) {
-  RecordingApp app;
+  MainLoopApp app;
   DirtyEveryUpdate widget;
   widget.Resize(0, 0, 10, 10);
   app.widgetManager->AddWidget(&widget);
@@ -129,7 +129,7 @@ TEST_F(MainLoop, DrawsAfterNineUpdatesOnceLoadingIsNoticed) {
 }
 
 TEST_F(MainLoop, PresentsOnlyWhenSomethingWasDrawnOrOnceASecond) {
-  RecordingApp idle;
+  MainLoopApp idle;
   idle.RunFor(3050);
   EXPECT_GE(idle.Count('p'), 3);
   EXPECT_LE(idle.Count('p'), 4);
@@ -145,7 +145,7 @@ TEST_F(MainLoop, PresentsOnlyWhenSomethingWasDrawnOrOnceASecond) {
     }
   }
 
-  RecordingApp busy;
+  MainLoopApp busy;
   DirtyEveryUpdate widget;
   widget.Resize(0, 0, 10, 10);
   busy.widgetManager->AddWidget(&widget);
@@ -156,7 +156,7 @@ TEST_F(MainLoop, PresentsOnlyWhenSomethingWasDrawnOrOnceASecond) {
 
 TEST_F(MainLoop, WaitsOneRefreshPeriodBetweenPresentsInAWindowOnly) {
   for (bool windowedNow : {true, false}) {
-    RecordingApp app;
+    MainLoopApp app;
     app.waitForVSync = true;
     app.isWindowedNow = windowedNow;
     DirtyEveryUpdate widget;
@@ -183,7 +183,7 @@ TEST_F(MainLoop, ZeroSpeedOrPausedDemoStillReadsTheQueueAndRunsDeferredDeletes) 
   } cases[] = {{"speed 0", 0, false}, {"speed -1", -1, false}, {"paused demo", 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingApp app;
+    MainLoopApp app;
     app.updateSpeed = c.speed;
     app.demoPaused = c.paused;
     auto* doomed = new Kivo::Widget;
@@ -210,7 +210,7 @@ TEST_F(MainLoop, ZeroSpeedOrPausedDemoStillReadsTheQueueAndRunsDeferredDeletes) 
 }
 
 TEST_F(MainLoop, DeferredDeleteWaitsForItsPumpDepth) {
-  RecordingApp app;
+  MainLoopApp app;
   auto* doomed = new Kivo::Widget;
   app.pumpDepth = 2;
   app.DeferDelete(doomed);

@@ -79,7 +79,7 @@ public:
   int CountLoadedSounds() override { return 4; }
 };
 
-class App : public Kivo::KivoAppBase {
+class ServicesApp : public Kivo::KivoAppBase {
 public:
   std::vector<int> buttonDowns, buttonClicks;
   int modalOpened = 0, modalClosed = 0;
@@ -94,7 +94,7 @@ public:
 };
 
 TEST(StringTable, LookupReturnsDefinedTextOrTheDefault) {
-  App app;
+  ServicesApp app;
   EXPECT_EQ(app.LookupString("DIALOG_BUTTON_OK", "x"), "OK");
   EXPECT_EQ(app.LookupString("NEW_VERSION_TITLE", "x"), "New Version");
   EXPECT_EQ(app.LookupString("NOT_DEFINED", "Default \xE9 text"), "Default \xE9 text");
@@ -112,7 +112,7 @@ TEST(StringTable, LookupReturnsDefinedTextOrTheDefault) {
 }
 
 TEST(SoundFront, PlaysOnceWithAutoReleaseAndPan) {
-  App app;
+  ServicesApp app;
   auto* sounds = new FakeSounds;
   app.soundManager = sounds;
   app.PlaySound(1);
@@ -130,7 +130,7 @@ TEST(SoundFront, PlaysOnceWithAutoReleaseAndPan) {
 }
 
 TEST(SoundFront, MutesNestAndTheSavedFlagCountsOnlyUserMutes) {
-  App app;
+  ServicesApp app;
   auto* music = new FakeMusic;
   auto* sounds = new FakeSounds;
   app.musicInterface = music;
@@ -167,7 +167,7 @@ protected:
 };
 
 TEST_F(Settings, IntegersAndSubkeyStringsLandUnderTheSoftwareKey) {
-  App app;
+  ServicesApp app;
   app.registryKey = "Game\\";
   ASSERT_TRUE(app.WriteRegistryInteger("MusicVolume", 85));
   DWORD type = 0;
@@ -190,13 +190,13 @@ TEST_F(Settings, IntegersAndSubkeyStringsLandUnderTheSoftwareKey) {
   app.EraseRegistryValue("MusicVolume");
   EXPECT_FALSE(app.ReadRegistryInteger("MusicVolume", &read));
 
-  App keyless;
+  ServicesApp keyless;
   EXPECT_FALSE(keyless.WriteRegistryInteger("MusicVolume", 1)) << "no key, no settings";
 }
 
 TEST_F(Settings, SaveThenLoadRestoresTheEngineSettings) {
   {
-    App app;
+    ServicesApp app;
     app.registryKey = "Game";
     app.musicVolume = 0.855;
     app.sfxVolume = 0.3;
@@ -209,7 +209,7 @@ TEST_F(Settings, SaveThenLoadRestoresTheEngineSettings) {
     app.Mute(true);
     app.SaveSettings();
   }
-  App app;
+  ServicesApp app;
   app.registryKey = "Game";
   app.LoadSettings();
   EXPECT_TRUE(app.settingsLoaded);
@@ -228,7 +228,7 @@ TEST_F(Settings, SaveThenLoadRestoresTheEngineSettings) {
 }
 
 TEST_F(Settings, AValueOfTheWrongTypeIsIgnored) {
-  App app;
+  ServicesApp app;
   app.registryKey = "Game";
   ASSERT_TRUE(app.WriteRegistryString("ScreenMode", "1"));
   app.windowed = true;
@@ -245,12 +245,12 @@ TEST_F(Settings, OutOfRangeValuesAreClampedOrRefused) {
                 {"Muted", -3},
                 {"PreferredX", 1 << 20},
                 {"PreferredY", -70000}};
-  App writer;
+  ServicesApp writer;
   writer.registryKey = "Game";
   for (const Case& c : stored) {
     ASSERT_TRUE(writer.WriteRegistryInteger(c.name, c.stored)) << c.name;
   }
-  App app;
+  ServicesApp app;
   app.registryKey = "Game";
   app.preferredX = 7;
   app.preferredY = 8;
@@ -269,12 +269,12 @@ TEST_F(Settings, OutOfRangeValuesAreClampedOrRefused) {
 }
 
 TEST_F(Settings, DemoPlaybackNeitherReadsNorWritesTheRegistry) {
-  App before;
+  ServicesApp before;
   before.registryKey = "Replay";
   ASSERT_TRUE(before.WriteRegistryInteger("MusicVolume", 60));
   ASSERT_TRUE(before.WriteRegistryInteger("Is3D", 1));
 
-  App player;
+  ServicesApp player;
   player.registryKey = "Replay";
   player.playingDemo = true;
   player.LoadSettings();
@@ -292,7 +292,7 @@ TEST_F(Settings, DemoPlaybackNeitherReadsNorWritesTheRegistry) {
 }
 
 TEST(DialogRegistry, ShowingTheSameIdTwiceKeepsOneDialogAndDefersTheFirst) {
-  App app;
+  ServicesApp app;
   app.width = 800;
   app.height = 600;
   Kivo::Dialog* first = app.ShowDialog(7, true, "Header", "Lines", "", 1);
@@ -320,7 +320,7 @@ TEST(DialogRegistry, ShowingTheSameIdTwiceKeepsOneDialogAndDefersTheFirst) {
 }
 
 TEST(DialogRegistry, AddingTheRegisteredDialogAgainKeepsIt) {
-  App app;
+  ServicesApp app;
   auto* dialog = new Kivo::Dialog(nullptr, nullptr, 4, true, "H", "L", "", 2);
   app.AddDialog(dialog);
   app.AddDialogWithId(4, dialog);
@@ -336,7 +336,7 @@ TEST(DialogRegistry, AddingTheRegisteredDialogAgainKeepsIt) {
 }
 
 TEST(DialogRegistry, DialogButtonsBecomeApplicationButtonIds) {
-  App app;
+  ServicesApp app;
   app.OnDialogButtonDown(7, 1001);
   app.OnDialogButtonClicked(7, 1001);
   app.OnDialogButtonClicked(7, 1000);
@@ -346,7 +346,7 @@ TEST(DialogRegistry, DialogButtonsBecomeApplicationButtonIds) {
 }
 
 TEST(DialogRegistry, LoadingProgressIsZeroUntilLoadingCompletes) {
-  App app;
+  ServicesApp app;
   EXPECT_DOUBLE_EQ(app.LoadingProgress(), 0.0);
   app.LaunchLoadingThread();
   app.LaunchLoadingThread(); // a second call starts nothing
@@ -362,7 +362,7 @@ TEST(DialogRegistry, LoadingProgressIsZeroUntilLoadingCompletes) {
 TEST(Shutdown, DestructionWaitsForTheLoadingThreadBeforeDeletingWhatItUses) {
   static std::atomic<bool> sawWidgetManager{false};
   static std::atomic<bool> loading{false};
-  struct SlowLoader : App {
+  struct SlowLoader : ServicesApp {
     void LoadContent() override {
       loading = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -380,7 +380,7 @@ TEST(Shutdown, DestructionWaitsForTheLoadingThreadBeforeDeletingWhatItUses) {
 }
 
 TEST(Shutdown, FromAnotherThreadOnlyRaisesTheRequest) {
-  App app;
+  ServicesApp app;
   app.mainThreadId = GetCurrentThreadId();
   std::thread worker([&app] { app.ShutdownApp(); });
   worker.join();
@@ -395,7 +395,7 @@ TEST(Shutdown, FromAnotherThreadOnlyRaisesTheRequest) {
 
 TEST(Shutdown, RunsOnceAndSavesLoadedSettings) {
   int begins = 0;
-  struct CountingApp : App {
+  struct CountingApp : ServicesApp {
     int* begins;
     explicit CountingApp(int* counter) : begins(counter) {}
     void OnShutdownBegin() override { ++*begins; }
@@ -423,7 +423,7 @@ bool CountingLauncher(const char*) {
 TEST(WebAddress, ASecondOpenOfThePendingAddressDoesNotCallTheShellAgain) {
   KivoUrlLauncher previous = KivoSetUrlLauncher(&CountingLauncher);
   gLaunches = 0;
-  App app;
+  ServicesApp app;
   EXPECT_TRUE(app.OpenUrlInBrowser("https://example.org/a", false));
   EXPECT_TRUE(app.OpenUrlInBrowser("https://example.org/a", false));
   EXPECT_EQ(gLaunches, 1);
@@ -451,7 +451,7 @@ TEST(ScreenSaverLog, TheFirstLineOfARunReplacesTheFileAndLaterOnesAppend) {
   std::fputs("from an earlier run\n", old);
   std::fclose(old);
 
-  App app;
+  ServicesApp app;
   app.screenSaverMode = true;
   EXPECT_EQ(app.ShowMessageBox("first", "caption", MB_OK), 1) << "no box: the text is logged";
   app.ShowErrorBox("second");

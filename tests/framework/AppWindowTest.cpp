@@ -23,9 +23,9 @@
 
 namespace {
 
-class App : public Kivo::KivoAppBase {
+class WindowApp : public Kivo::KivoAppBase {
 public:
-  App() {
+  WindowApp() {
     width = 800;
     height = 600;
     productName = "WindowTest";
@@ -43,7 +43,7 @@ Kivo::HeadlessHost& Headless() {
   return *host;
 }
 
-std::vector<UINT> QueuedMessages(const App& app) {
+std::vector<UINT> QueuedMessages(const WindowApp& app) {
   std::vector<UINT> ids;
   for (const MSG& msg : app.messageQueue) {
     ids.push_back(msg.message);
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(Startup, BuildsTheWindowAndTheDisplayAtTheApplicationsSize) {
-  App app;
+  WindowApp app;
   app.InitApp();
   ASSERT_TRUE(app.initialized);
   ASSERT_NE(app.hwnd, nullptr);
@@ -81,7 +81,7 @@ TEST_F(Startup, BuildsTheWindowAndTheDisplayAtTheApplicationsSize) {
 TEST_F(Startup, DisplayAndWindowServicesAreSafeBeforeInitAndAfterShutdown) {
   for (bool started : {false, true}) {
     SCOPED_TRACE(started ? "after shutdown" : "before start-up");
-    App app;
+    WindowApp app;
     if (started) {
       app.InitApp();
       app.ShutdownApp();
@@ -116,7 +116,7 @@ TEST_F(Startup, DisplayAndWindowServicesAreSafeBeforeInitAndAfterShutdown) {
 }
 
 TEST_F(Startup, ADirect3DThatDoesNotStartFallsBackAndTheNewWindowKeepsItsTimer) {
-  App app;
+  WindowApp app;
   app.InitApp();
   app.display->mIs3D = true;
   D3D7Test::FailCall("QueryInterface IID_IDirect3D7", E_FAIL);
@@ -131,7 +131,7 @@ TEST_F(Startup, ADirect3DThatDoesNotStartFallsBackAndTheNewWindowKeepsItsTimer) 
 
 TEST_F(Startup, AWindowThatDoesNotFitTheScreenIsForcedToFullScreen) {
   Headless().SetDesktopMode({640, 480, 32, 60});
-  App app;
+  WindowApp app;
   app.InitApp();
   EXPECT_FALSE(app.isWindowedNow);
   EXPECT_TRUE(app.forcedFullScreen);
@@ -144,7 +144,7 @@ TEST(StartupDeathTest, WithoutDirectDrawOrDirectSoundTheProgramEnds) {
     EXPECT_EXIT(
         {
           setenv("KIVO_HIDE_MODULES", hidden, 1);
-          App app;
+          WindowApp app;
           app.InitApp();
         },
         ::testing::ExitedWithCode(0), "You need DirectX")
@@ -164,7 +164,7 @@ protected:
   LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return Kivo::MainWindowProc(app.hwnd, message, wParam, lParam);
   }
-  App app;
+  WindowApp app;
 };
 
 TEST_F(RunningApp, NothingIsQueuedAfterACloseAndTimersAreNotStacked) {
@@ -281,7 +281,7 @@ protected:
     }
     return closed;
   }
-  App app;
+  WindowApp app;
   int x = 10;
 };
 
@@ -344,7 +344,7 @@ TEST_F(ScreenSaver, TheMonitorSwitchingOffIsNoInputForASecond) {
 
 TEST(CloseSignal, ATermSignalShutsTheProgramDownInOrder) {
   Headless().SetDesktopMode({1024, 768, 32, 60});
-  App app;
+  WindowApp app;
   app.registryKey = "SignalTest";
   app.InitApp();
   ASSERT_TRUE(app.initialized);
@@ -365,7 +365,7 @@ TEST(CloseSignal, ATermSignalShutsTheProgramDownInOrder) {
 
 TEST(Letterbox, MouseInTheFullScreenPictureMapsToApplicationCoordinates) {
   Headless().SetDesktopMode({1920, 1080, 32, 60});
-  App app;
+  WindowApp app;
   app.windowed = false;
   app.InitApp();
   ASSERT_FALSE(app.isWindowedNow);
@@ -398,7 +398,7 @@ protected:
   static std::vector<Kivo::HeadlessHost::ShownMessageBox> Destroy(const char* answers, bool switched,
                                                                   bool troubled) {
     {
-      auto app = std::make_unique<App>();
+      auto app = std::make_unique<WindowApp>();
       app->registryKey = "Questions";
       app->InitApp();
       app->display->mIs3D = true;
@@ -414,7 +414,7 @@ protected:
     }
   }
   static bool StoredIs3D(bool* value) {
-    App reader;
+    WindowApp reader;
     reader.registryKey = "Questions";
     return reader.ReadRegistryBoolean("Is3D", value);
   }
@@ -456,7 +456,7 @@ TEST(StartupDeathTest, ADisplayThatCannotStartEndsTheProgramWithItsReason) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        App app;
+        WindowApp app;
         // Loaded by the constructor, then gone when the display looks for its entry points.
         setenv("KIVO_HIDE_MODULES", "ddraw.dll", 1);
         app.InitApp();
@@ -466,7 +466,7 @@ TEST(StartupDeathTest, ADisplayThatCannotStartEndsTheProgramWithItsReason) {
 
 TEST(StartupColourDepth, ARefusedDesktopDepthInAWindowForcesFullScreen) {
   Headless().SetDesktopMode({1024, 768, 24, 60});
-  App app;
+  WindowApp app;
   app.InitApp();
   EXPECT_TRUE(app.forcedFullScreen);
   EXPECT_FALSE(app.isWindowedNow);
@@ -479,7 +479,7 @@ TEST(StartupDeathTest, ARefusedDepthAfterFullScreenFailedIsFatal) {
   EXPECT_EXIT(
       {
         Headless().SetDesktopMode({1024, 768, 24, 60});
-        App app;
+        WindowApp app;
         app.fullScreenFailed = true;
         app.InitApp();
       },
@@ -490,13 +490,13 @@ TEST(StartupDeathTest, ARefusedDepthAfterFullScreenFailedIsFatal) {
 
 namespace {
 
-class OrderApp : public App {
+class OrderApp : public WindowApp {
 public:
   std::vector<std::string> steps;
   void OnBeforeLoadSettings() override { steps.push_back("before settings"); }
   void LoadSettings() override {
     steps.push_back("settings");
-    App::LoadSettings();
+    WindowApp::LoadSettings();
   }
   void ReadCommandLine() override {
     steps.push_back("command line");
@@ -507,11 +507,11 @@ public:
   }
   void BuildMainWindow() override {
     steps.push_back("main window");
-    App::BuildMainWindow();
+    WindowApp::BuildMainWindow();
   }
   Kivo::MusicInterface* ChooseMusicInterface(HWND window) override {
     steps.push_back(window == invisibleWindow ? "music for the hidden window" : "music");
-    return App::ChooseMusicInterface(window);
+    return WindowApp::ChooseMusicInterface(window);
   }
   void OnInitDone() override { steps.push_back(initialized ? "?" : "done"); }
 };
@@ -535,7 +535,7 @@ namespace {
 
 TEST(HardwareTest, TheFirstStartPassesItAndSwitchesAccelerationOn) {
   Headless().SetDesktopMode({1024, 768, 32, 60});
-  App app;
+  WindowApp app;
   app.registryKey = "FirstStart";
   app.InitApp();
   ASSERT_NE(app.display->mTester, nullptr);

@@ -159,9 +159,9 @@ TEST_F(FmodMusicTest, FadeAllOutStopsModulesAndSamplesWithinElevenUpdates) {
   EXPECT_FALSE(mMusic->IsSongPlaying(7));
 }
 
-class App : public Kivo::KivoAppBase {
+class FmodApp : public Kivo::KivoAppBase {
 public:
-  App() {
+  FmodApp() {
     width = 640;
     height = 480;
     productName = "FmodMusicTest";
@@ -187,7 +187,7 @@ TEST_F(FmodMusicTest, TheApplicationsOptionsChooseTheBackEndAndTheSoundManager) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.noSound << c.noMusic << c.useFmod);
-    App app;
+    FmodApp app;
     app.noSound = c.noSound;
     app.noMusic = c.noMusic;
     app.useFmod = c.useFmod;

@@ -315,9 +315,9 @@ TEST_F(MusicTest, TheLibraryIsTheNewerInterfaceAndIsSharedByItsUsers) {
   EXPECT_EQ(Kivo::gBass, nullptr);
 }
 
-class App : public Kivo::KivoAppBase {
+class MusicApp : public Kivo::KivoAppBase {
 public:
-  App() {
+  MusicApp() {
     width = 640;
     height = 480;
     productName = "MusicTest";
@@ -326,7 +326,7 @@ public:
 };
 
 TEST_F(MusicTest, TheApplicationChoosesTheLibraryBackEnd) {
-  App app;
+  MusicApp app;
   std::unique_ptr<Kivo::MusicInterface> music(app.ChooseMusicInterface(TestWindow()));
   EXPECT_NE(dynamic_cast<BassMusicInterface*>(music.get()), nullptr);
 }

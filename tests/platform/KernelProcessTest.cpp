@@ -73,18 +73,18 @@ TEST(KernelProcess, LastErrorIsPerThreadAndHandlesFailCleanly) {
   EXPECT_FALSE(CloseHandle(nullptr));
 }
 
-struct Probe : KivoKernelObject {
-  explicit Probe(bool* destroyed) : mDestroyed(destroyed) {}
-  ~Probe() override { *mDestroyed = true; }
+struct ProbeObject : KivoKernelObject {
+  explicit ProbeObject(bool* destroyed) : mDestroyed(destroyed) {}
+  ~ProbeObject() override { *mDestroyed = true; }
   bool* mDestroyed;
 };
 
 TEST(KernelProcess, ObjectsOfOtherPartsCloseThroughCloseHandle) {
   bool destroyed = false;
-  HANDLE handle = KivoInsertHandle(std::make_shared<Probe>(&destroyed));
+  HANDLE handle = KivoInsertHandle(std::make_shared<ProbeObject>(&destroyed));
   ASSERT_NE(handle, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  EXPECT_NE(std::dynamic_pointer_cast<Probe>(KivoHandleObject(handle)), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<ProbeObject>(KivoHandleObject(handle)), nullptr);
   EXPECT_FALSE(destroyed);
   EXPECT_TRUE(CloseHandle(handle));
   EXPECT_TRUE(destroyed);

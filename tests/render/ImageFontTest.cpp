@@ -10,7 +10,7 @@ namespace {
 using fonttest::FontFixture;
 
 // A destination that records every blit the drawing context hands it.
-class RecordingImage : public Kivo::Image {
+class FontTargetImage : public Kivo::Image {
 public:
   struct Blit {
     Kivo::Image* source;
@@ -20,7 +20,7 @@ public:
     int drawMode;
   };
   std::vector<Blit> blits;
-  RecordingImage() {
+  FontTargetImage() {
     mWidth = 10000;
     mHeight = 1000;
   }
@@ -79,7 +79,7 @@ TEST(ImageFontMetrics, KerningAndSpacingPullTheNextGlyphCloser) {
   EXPECT_EQ(font->StringWidth("A"), 10); // the last character gets no kerning or spacing
   EXPECT_EQ(font->StringWidth("AB"), 10 + 8 + 1);
 
-  RecordingImage target;
+  FontTargetImage target;
   Kivo::Graphics g(&target);
   std::vector<Kivo::Rect> rects;
   int width = 0;
@@ -139,7 +139,7 @@ TEST(ImageFontLayers, ScaledLayersGetScaledSheetsAndAgreeWithTheirWidths) {
   EXPECT_EQ(active.image->GetHeight(), 14);
   EXPECT_EQ(font->GetAscent(), 11); // trunc(16 * 0.7)
 
-  RecordingImage target;
+  FontTargetImage target;
   Kivo::Graphics g(&target);
   int width = 0;
   font->DrawStringDetailed(&g, 0, 20, "AA", Kivo::Color::White, Kivo::Rect(), nullptr, &width);
@@ -165,7 +165,7 @@ TEST(ImageFontDrawing, BucketsOrderTheGlyphsAcrossLayers) {
   auto font = maker.Make("CreateLayerFrom Over Main;\nLayerSetBaseOrder Over 1;\n"
                          "CreateLayerFrom Low Main;\nLayerSetCharOrders Low ('A' 'V') (-200 -128);\n"
                          "CreateLayerFrom High Main;\nLayerSetBaseOrder High 300;\n");
-  RecordingImage target;
+  FontTargetImage target;
   Kivo::Graphics g(&target);
   Kivo::Image* sheet = font->activeLayers.front().image;
   font->DrawString(&g, 0, 20, "AV", Kivo::Color::White, Kivo::Rect());
@@ -187,7 +187,7 @@ TEST(ImageFontDrawing, LayerColoursAndDrawModesApplyPerGlyphAndAreRestored) {
       maker.Make("LayerSetColorAdd Main (0.3921568627 0 0 0);\n"
                  "CreateLayerFrom Glow Main;\nLayerSetDrawMode Glow 1;\nLayerSetColorMult Glow 0x80808080;");
   EXPECT_EQ(font->fontData->layerNames.at("MAIN")->colorAdd, Kivo::Color(99, 0, 0, 0));
-  RecordingImage target;
+  FontTargetImage target;
   Kivo::Graphics g(&target);
   g.SetColor(Kivo::Color(1, 2, 3, 4));
   g.SetDrawMode(0);
@@ -205,7 +205,7 @@ TEST(ImageFontDrawing, LayerColoursAndDrawModesApplyPerGlyphAndAreRestored) {
 TEST(ImageFontDrawing, EmptyTextsUnloadedFontsAndAFullPool) {
   FontMaker maker;
   auto font = maker.Make("");
-  RecordingImage target;
+  FontTargetImage target;
   Kivo::Graphics g(&target);
   std::vector<Kivo::Rect> rects{Kivo::Rect(1, 1, 1, 1)};
   int width = -1;

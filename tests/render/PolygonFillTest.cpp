@@ -16,12 +16,12 @@ using Kivo::Rect;
 
 namespace {
 
-struct Drawn {
+struct FillDrawn {
   int index;
   RasterVertex v[3];
 };
 
-std::vector<Drawn> gDrawn;
+std::vector<FillDrawn> gDrawn;
 int gCurrentIndex = 0;
 
 void Record(const RasterVertex* vertices, void*, int, const Kivo::PolyTexture*, const Kivo::PolyColor*) {
@@ -142,7 +142,7 @@ TEST_F(PolygonFill, PentagonIsFannedIntoThreeTriangles) {
   Kivo::FillClippedPolygon(Rect(0, 0, 10, 10), Color::White, v, 3, nullptr, nullptr, 40, 0x8888, false,
                            false);
   ASSERT_EQ(gDrawn.size(), 3u);
-  for (const Drawn& d : gDrawn) {
+  for (const FillDrawn& d : gDrawn) {
     EXPECT_EQ(d.v[0].x, gDrawn[0].v[0].x);
     EXPECT_EQ(d.v[0].y, gDrawn[0].v[0].y);
   }
@@ -206,7 +206,7 @@ TEST_F(PolygonFill, NonFiniteAndHugeVerticesAreClippedOrDropped) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const PolyVertex v[5] = {{nan, 0}, {1e30f, 1e30f}, {-1e30f, 5}, {5, -1e30f}, {nan, nan}};
   Kivo::FillClippedPolygon(Rect(0, 0, 10, 10), Color::White, v, 5, nullptr, nullptr, 40, 0x8888, false, true);
-  for (const Drawn& d : gDrawn) {
+  for (const FillDrawn& d : gDrawn) {
     for (const RasterVertex& r : d.v) {
       EXPECT_GE(r.x, 0);
       EXPECT_LE(r.x, 9 * 65536);

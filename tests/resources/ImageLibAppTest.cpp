@@ -13,9 +13,9 @@ using namespace ImageLibTest;
 
 namespace {
 
-class App : public Kivo::KivoAppBase {
+class ImageApp : public Kivo::KivoAppBase {
 public:
-  App() {
+  ImageApp() {
     productName = "ImageLibAppTest";
     commandLineRead = true;
   }
@@ -30,7 +30,7 @@ TEST(ImageLibApp, LoadsImagesWithTheirAlphaAndTheCodecUntilShutdown) {
   WriteFile(folder + "_pic.tga", Tga(3, 2, Pixels(6, 0x44u)));
   WriteFile(folder + "deep.j2k", J2k(4, 4, Pattern(4, 4), false));
 
-  App app;
+  ImageApp app;
   std::unique_ptr<Kivo::DDImage> image(app.LoadDDImage(folder + "pic", false));
   ASSERT_TRUE(image);
   ASSERT_EQ(image->GetWidth(), 3);

@@ -9,7 +9,7 @@ using namespace ImageLibTest;
 
 namespace {
 
-std::unique_ptr<ImageLib::Image> LoadBytes(const Bytes& bytes) {
+std::unique_ptr<ImageLib::Image> LoadJpegBytes(const Bytes& bytes) {
   const std::string path = Folder() + "a.jpg";
   WriteFile(path, bytes);
   return ImageLib::LoadJpegImage(path);
@@ -50,7 +50,7 @@ int MaxDifference(std::uint32_t a, std::uint32_t b) {
 TEST(ImageLibJpeg, DecodesColourAndGrayToOpaquePixels) {
   for (int components : {1, 3}) {
     const Bytes samples = Blocks(24, 16, components);
-    auto image = LoadBytes(Jpeg(24, 16, components, samples));
+    auto image = LoadJpegBytes(Jpeg(24, 16, components, samples));
     ASSERT_TRUE(image) << components;
     ASSERT_EQ(image->GetWidth(), 24);
     ASSERT_EQ(image->GetHeight(), 16);
@@ -75,12 +75,12 @@ TEST(ImageLibJpeg, FileThatEndsEarlyStillDecodes) {
     sample = static_cast<unsigned char>(random());
   }
   const Bytes whole = Jpeg(128, 128, 3, noise);
-  auto image = LoadBytes(Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size()) * 2 / 3));
+  auto image = LoadJpegBytes(Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size()) * 2 / 3));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->GetWidth(), 128);
   EXPECT_EQ(image->GetHeight(), 128);
   // The top rows arrived and decode as before.
-  auto full = LoadBytes(whole);
+  auto full = LoadJpegBytes(whole);
   ASSERT_TRUE(full);
   EXPECT_EQ(PixelsOf(*image)[0], PixelsOf(*full)[0]);
 }
@@ -93,7 +93,7 @@ TEST(ImageLibJpeg, RefusesDamagedAndUnsupportedFiles) {
   cases.push_back({"header cut short", Bytes(good.begin(), good.begin() + 30)});
   cases.push_back({"CMYK", Jpeg(16, 16, 4, Blocks(16, 16, 4))});
   for (const auto& [name, bytes] : cases) {
-    EXPECT_FALSE(LoadBytes(bytes)) << name;
+    EXPECT_FALSE(LoadJpegBytes(bytes)) << name;
   }
 }
 

@@ -9,7 +9,7 @@ using namespace ImageLibTest;
 
 namespace {
 
-std::unique_ptr<ImageLib::Image> LoadBytes(const Bytes& bytes) {
+std::unique_ptr<ImageLib::Image> LoadPngBytes(const Bytes& bytes) {
   const std::string path = Folder() + "a.png";
   WriteFile(path, bytes);
   return ImageLib::LoadPngImage(path);
@@ -105,7 +105,7 @@ TEST(ImageLibPng, DecodesEveryLayoutToBgraPixels) {
       {"palette with transparency", palette, {0x00102030u, 0x80405060u, 0xFF708090u, 0xFFA0B0C0u}});
 
   for (const Case& c : cases) {
-    auto image = LoadBytes(Png(c.layout));
+    auto image = LoadPngBytes(Png(c.layout));
     ASSERT_TRUE(image) << c.name;
     EXPECT_EQ(image->GetWidth(), c.layout.width) << c.name;
     EXPECT_EQ(image->GetHeight(), c.layout.height) << c.name;
@@ -145,7 +145,7 @@ TEST(ImageLibPng, RefusesDamagedFiles) {
   cases.push_back({"signature only", Bytes(good.begin(), good.begin() + 8)});
   cases.push_back(
       {"cut in the image data", Bytes(good.begin(), good.begin() + static_cast<long>(good.size()) - 20)});
-  ASSERT_TRUE(LoadBytes(WithSize(good, 6, 6)));
+  ASSERT_TRUE(LoadPngBytes(WithSize(good, 6, 6)));
   cases.push_back({"2^30 pixels wide", WithSize(good, 0x40000000, 6)});
   cases.push_back({"16000 x 16000", WithSize(good, 16000, 16000)});
   Bytes b = good;
@@ -155,6 +155,6 @@ TEST(ImageLibPng, RefusesDamagedFiles) {
   b[good.size() / 2] ^= 0xFF;
   cases.push_back({"flipped data byte", b});
   for (const auto& [name, bytes] : cases) {
-    EXPECT_FALSE(LoadBytes(bytes)) << name;
+    EXPECT_FALSE(LoadPngBytes(bytes)) << name;
   }
 }

@@ -12,9 +12,9 @@
 
 namespace {
 
-class App : public Kivo::KivoAppBase {
+class PakApp : public Kivo::KivoAppBase {
 public:
-  explicit App(const std::string& folder) {
+  explicit PakApp(const std::string& folder) {
     productName = "PakStartupTest";
     commandLineRead = true;
     changeDirectory = folder;
@@ -28,7 +28,7 @@ TEST(PakStartup, InitMountsMainPakFromTheProgramFolder) {
   WritePak(folder / "main.pak", {{"data\\start.txt", "mounted at start"}});
   const std::filesystem::path previous = std::filesystem::current_path();
   {
-    App app(folder.string());
+    PakApp app(folder.string());
     app.InitApp();
     PakFile* file = PakFileOpen("data/START.txt", "rb");
     ASSERT_NE(file, nullptr);

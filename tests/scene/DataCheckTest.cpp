@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kSample = R"(layout mnMain
+const char* const kCheckSample = R"(layout mnMain
 object root object
   prop _keyText MENU_TITLE
   object panel sprite
@@ -67,7 +67,7 @@ protected:
 };
 
 TEST_F(DataCheck, PassesOnASoundSample) {
-  WriteArchiveFile(CompileDescription(kSample));
+  WriteArchiveFile(CompileDescription(kCheckSample));
   datacheck::CheckResult result;
   const std::string report = Check(result);
   EXPECT_EQ(result.faults, 0) << report;
@@ -78,7 +78,7 @@ TEST_F(DataCheck, PassesOnASoundSample) {
 }
 
 TEST_F(DataCheck, NamesEveryFaultOfABrokenSample) {
-  std::string broken = kSample;
+  std::string broken = kCheckSample;
   broken.replace(broken.find("prop _keyImg panel"), 18, "prop _keyImg panels");
   broken.replace(broken.find("MENU_TITLE"), 10, "MENU_TITEL");
   broken += "resource\n  prop key ghost\n  prop path data\\images\\ghost.png\nend\n";

@@ -23,7 +23,7 @@ const char* const kBurst = R"(emitter
 end
 )";
 
-const char* const kLayout = R"(layout fx
+const char* const kEffectLayout = R"(layout fx
 object root object
 object first effect
   quad 90 90 110 90 110 110 90 110
@@ -108,7 +108,7 @@ protected:
     std::filesystem::create_directories(mFolder / "data" / "effect");
     std::ofstream(mFolder / "data" / "effect" / "burst.eff", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    Install(kLayout);
+    Install(kEffectLayout);
     // The picture stands in the resource list already, as a preload one would.
     gResourceRecords[0].image = Picture(4, 4, [](int, int) { return 0xFFFFFFFFu; });
     KivoDebugOutput::Capture debug;

@@ -43,7 +43,7 @@ const char* const kGlow = R"(emitter
 end
 )";
 
-const char* const kLayout = R"(layout frame
+const char* const kFrameLayout = R"(layout frame
 object root object
 object privateGlow effect
   quad 190 290 210 290 210 310 190 310
@@ -115,7 +115,7 @@ protected:
     std::filesystem::create_directories(mFolder / "data" / "effect");
     std::ofstream(mFolder / "data" / "effect" / "glow.eff", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    Install(kLayout);
+    Install(kFrameLayout);
     SeedRand(3);
   }
 };

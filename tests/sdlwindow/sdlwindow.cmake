@@ -9,5 +9,5 @@ if(KIVO_XVFB_RUN)
   # X and SDL keep allocations until exit; the leak check is for our code, which the headless runs cover.
   set_tests_properties(sdlwindow.RealWindowUnderXvfb PROPERTIES
     ENVIRONMENT "KIVO_HOST=sdl;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
-    TIMEOUT 60)
+    TIMEOUT 60 RESOURCE_LOCK kivo_xvfb)
 endif()

@@ -45,12 +45,12 @@ std::string ModuleFileNameOf(const char* name) {
   return key.find('.') == std::string::npos ? key + ".dll" : key;
 }
 
-struct Table {
+struct ModuleTableData {
   std::mutex lock;
   std::map<std::string, std::unique_ptr<Module>> modules;
   char processInstance = 0;
 
-  Table() {
+  ModuleTableData() {
     // Present from the start: a missing one of these is fatal to the program.
     for (const char* name : {"ddraw.dll", "dsound.dll"}) {
       auto module = std::make_unique<Module>();
@@ -69,8 +69,8 @@ struct Table {
   }
 };
 
-Table& TheTable() {
-  static Table table;
+ModuleTableData& TheModuleTable() {
+  static ModuleTableData table;
   return table;
 }
 
@@ -102,14 +102,14 @@ bool IsHidden(const std::string& key) {
 namespace KivoKernel {
 
 std::string ModuleFileName(HMODULE handle) {
-  Table& table = TheTable();
+  ModuleTableData& table = TheModuleTable();
   std::lock_guard guard(table.lock);
   Module* module = table.Find(handle);
   return module == nullptr ? std::string() : module->fileName;
 }
 
 HMODULE ProcessInstance() {
-  return reinterpret_cast<HMODULE>(&TheTable().processInstance);
+  return reinterpret_cast<HMODULE>(&TheModuleTable().processInstance);
 }
 
 } // namespace KivoKernel
@@ -122,7 +122,7 @@ bool KivoRegisterModule(const char* name, std::initializer_list<KivoModuleExport
   if (key.empty()) {
     return false;
   }
-  Table& table = TheTable();
+  ModuleTableData& table = TheModuleTable();
   std::lock_guard guard(table.lock);
   std::unique_ptr<Module>& module = table.modules[key];
   if (module == nullptr) {
@@ -143,7 +143,7 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
     return nullptr;
   }
   const std::string key = ModuleKey(fileName);
-  Table& table = TheTable();
+  ModuleTableData& table = TheModuleTable();
   std::lock_guard guard(table.lock);
   auto found = table.modules.find(key);
   if (found == table.modules.end() || IsHidden(key)) {
@@ -155,7 +155,7 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
 }
 
 BOOL FreeLibrary(HMODULE handle) {
-  Table& table = TheTable();
+  ModuleTableData& table = TheModuleTable();
   std::lock_guard guard(table.lock);
   Module* module = table.Find(handle);
   if (module == nullptr || module->loads <= 0) {
@@ -171,7 +171,7 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
     return KivoKernel::ProcessInstance();
   }
   const std::string key = ModuleKey(moduleName);
-  Table& table = TheTable();
+  ModuleTableData& table = TheModuleTable();
   std::lock_guard guard(table.lock);
   auto found = table.modules.find(key);
   if (found == table.modules.end() || IsHidden(key)) {
@@ -187,7 +187,7 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR procName) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  Table& table = TheTable();
+  ModuleTableData& table = TheModuleTable();
   std::lock_guard guard(table.lock);
   Module* module = table.Find(handle);
   if (module == nullptr) {
