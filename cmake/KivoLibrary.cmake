@@ -24,6 +24,9 @@ function(kivo_library name)
   # The two music libraries export the same entry points and name their helpers alike.
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/music/BassLibrary.cpp
     ${PROJECT_SOURCE_DIR}/platform/music/FmodLibrary.cpp PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+  # The rasterizer's recorded jobs are a named type holding file-local ones, which is sound only in
+  # a file of its own.
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/d3d7/Rasterizer.cpp PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   # The same objects also go into the static programs: calls inside the library stay direct and
   # inlinable, as in an executable.
