@@ -606,6 +606,7 @@ bool DDInterface::Redraw(const Rect* rect) {
     mCursorX = mCursorWantX;
     mCursorY = mCursorWantY;
     if (mVideoMemoryDrawing) {
+      mPresentedKnown = false;
       DrawSoftwareCursor(mBackSurface, false);
       hr = mPrimary->Blt(&destRect, mBackSurface, &sourceRect, DDBLT_WAIT, &fx);
     } else {
