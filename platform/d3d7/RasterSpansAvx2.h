@@ -38,13 +38,24 @@ template <bool kHigh>
   return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
 }
 
+// A byte shuffle giving pixel n of each 128-bit lane's four its left 16-bit weight over four
+// channels, then its right one.
+[[gnu::target("avx2")]] inline __m256i SpreadControl(int n) {
+  const char l = static_cast<char>(4 * n);
+  const char r = static_cast<char>(4 * n + 2);
+  const char l1 = static_cast<char>(l + 1);
+  const char r1 = static_cast<char>(r + 1);
+  return _mm256_setr_epi8(l, l1, l, l1, l, l1, l, l1, r, r1, r, r1, r, r1, r, r1, l, l1, l, l1, l, l1, l, l1,
+                          r, r1, r, r1, r, r1, r, r1);
+}
+
 // Bilinear filtering of eight pixels whose two texels in a row lie side by side: each pair comes
 // in one 64-bit load, from the upper row at index0 and the lower at index1 (one index a pixel),
-// weighted by w00, w10 (upper left and right) and w01, w11 (lower). Leaves lo = pixels 0, 1 | 4, 5
-// and hi = 2, 3 | 6, 7, the order unpacking eight pixels gives.
+// weighted by wTop (upper left weight in the low 16 bits, upper right in the high) and wBottom
+// (the same for the lower row). Leaves lo = pixels 0, 1 | 4, 5 and hi = 2, 3 | 6, 7, the order
+// unpacking eight pixels gives.
 [[gnu::target("avx2")]] inline void FilterPairs(const long long* texels, __m256i index0, __m256i index1,
-                                                __m256i w00, __m256i w10, __m256i w01, __m256i w11,
-                                                __m256i& lo, __m256i& hi) {
+                                                __m256i wTop, __m256i wBottom, __m256i& lo, __m256i& hi) {
   const __m256i zero = _mm256_setzero_si256();
   // Plain 64-bit loads: cheaper here than gathers of four pairs.
   alignas(32) int i0[8];
@@ -61,19 +72,18 @@ template <bool kHigh>
                           _mm256_setr_epi64x(pair(i0[2]), pair(i0[3]), pair(i0[6]), pair(i0[7]))};
   const __m256i bottom[2] = {_mm256_setr_epi64x(pair(i1[0]), pair(i1[1]), pair(i1[4]), pair(i1[5])),
                              _mm256_setr_epi64x(pair(i1[2]), pair(i1[3]), pair(i1[6]), pair(i1[7]))};
-  const __m256i wTop[2] = {_mm256_unpacklo_epi32(w00, w10), _mm256_unpackhi_epi32(w00, w10)};
-  const __m256i wBottom[2] = {_mm256_unpacklo_epi32(w01, w11), _mm256_unpackhi_epi32(w01, w11)};
   __m256i out[2];
   for (int k = 0; k < 2; ++k) {
-    const __m256i pt = _mm256_or_si256(wTop[k], _mm256_slli_epi32(wTop[k], 16));
-    const __m256i pb = _mm256_or_si256(wBottom[k], _mm256_slli_epi32(wBottom[k], 16));
+    const __m256i firstSpread = SpreadControl(2 * k);
+    const __m256i secondSpread = SpreadControl(2 * k + 1);
     // First and second pixel of each lane's pair, each as its left and right texel's products.
     const __m256i first = _mm256_add_epi16(
-        _mm256_mullo_epi16(_mm256_unpacklo_epi8(top[k], zero), _mm256_unpacklo_epi32(pt, pt)),
-        _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom[k], zero), _mm256_unpacklo_epi32(pb, pb)));
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(top[k], zero), _mm256_shuffle_epi8(wTop, firstSpread)),
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom[k], zero), _mm256_shuffle_epi8(wBottom, firstSpread)));
     const __m256i second = _mm256_add_epi16(
-        _mm256_mullo_epi16(_mm256_unpackhi_epi8(top[k], zero), _mm256_unpackhi_epi32(pt, pt)),
-        _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom[k], zero), _mm256_unpackhi_epi32(pb, pb)));
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(top[k], zero), _mm256_shuffle_epi8(wTop, secondSpread)),
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom[k], zero),
+                           _mm256_shuffle_epi8(wBottom, secondSpread)));
     const __m256i sum =
         _mm256_add_epi16(_mm256_unpacklo_epi64(first, second), _mm256_unpackhi_epi64(first, second));
     out[k] = _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
@@ -195,8 +205,10 @@ template <int kTex, int kDiff, int kBlend, bool kOneToOne = false>
       const __m256i w01 = _mm256_sub_epi32(fy, w11);
       const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(full, fx), fy), w11);
       if (pairsFit && !wrapsAround) {
-        FilterPairs(pairs, _mm256_add_epi32(row0, base), _mm256_add_epi32(row1, base), w00, w10, w01, w11, lo,
-                    hi);
+        // The weights fit 16 bits: each row's two share one 32-bit lane.
+        FilterPairs(pairs, _mm256_add_epi32(row0, base), _mm256_add_epi32(row1, base),
+                    _mm256_or_si256(w00, _mm256_slli_epi32(w10, 16)),
+                    _mm256_or_si256(w01, _mm256_slli_epi32(w11, 16)), lo, hi);
       } else {
         const __m256i c00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
         const __m256i c10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
