@@ -346,12 +346,15 @@ TEST(Rasterizer, GouraudColourAndHugeTrianglesThroughTheGuardBand) {
 }
 
 TEST(Rasterizer, SpecialisedRoutinesMatchTheGeneralOne) {
-  Texture tex(32, 16);
-  FillRandom(tex, 3);
+  // Textures one texel wide or tall, and two wide, take their own paths in the eight-pixel spans.
+  const int sizes[][2] = {{32, 16}, {1, 8}, {2, 4}, {8, 1}};
   std::minstd_rand rng(11);
   std::uniform_real_distribution<float> pos(-10.0f, 74.0f);
   std::uniform_real_distribution<float> uv(-1.5f, 2.5f);
-  for (int round = 0; round < 64; ++round) {
+  for (int round = 0; round < 64 + 16 * 3; ++round) {
+    const int* size = sizes[round < 64 ? 0 : 1 + (round - 64) / 16];
+    Texture tex(size[0], size[1]);
+    FillRandom(tex, 3 + round);
     RasterState s = RoundState(round, (round % 5 == 0) ? nullptr : &tex.raster);
     // One specialised rasterizer per instruction set, against the general routine.
     Canvas general(64, 64, 0xFF204060);
