@@ -22,12 +22,6 @@ CMenuDialogs* CMenuDialogs::current = nullptr;
 
 namespace {
 
-struct ScannedText {
-  char* text = nullptr;
-  ~ScannedText() { DataFree(text); }
-  std::string Get() const { return text != nullptr ? text : ""; }
-};
-
 PersonageSlot* Slot(const std::string& name) {
   return CMenuDialogs::current != nullptr ? CMenuDialogs::current->FindPersonage(name) : nullptr;
 }

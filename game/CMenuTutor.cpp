@@ -54,15 +54,8 @@ AnimationRecord MakeArrowPong() {
   return record;
 }
 
-// Every command handler frees the texts it scanned.
-struct TutorScannedText {
-  char* text = nullptr;
-  ~TutorScannedText() { DataFree(text); }
-  std::string Get() const { return text != nullptr ? text : ""; }
-};
-
 void CmdShow(const char* args) {
-  TutorScannedText key;
+  ScannedText key;
   float x = 0.0f, y = 0.0f;
   ScanScriptArgs(args, "sff", &key.text, &x, &y);
   if (CMenuTutor::current != nullptr) {
@@ -80,7 +73,7 @@ void CmdArrowShow(const char* args) {
 }
 
 void CmdWaitAniEnd(const char* args) {
-  TutorScannedText object, animation;
+  ScannedText object, animation;
   ScanScriptArgs(args, "ss", &object.text, &animation.text);
   if (CMenuTutor* t = CMenuTutor::current) {
     t->waitingAnimationEnd = true;
@@ -100,7 +93,7 @@ void TutorCmdWaitTime(const char* args) {
 }
 
 void CmdWaitButton(const char* args) {
-  TutorScannedText button;
+  ScannedText button;
   ScanScriptArgs(args, "s", &button.text);
   if (CMenuTutor* t = CMenuTutor::current) {
     t->waitingButton = true;
@@ -114,7 +107,7 @@ void CmdWaitButton(const char* args) {
 }
 
 void CmdRectStrict(const char* args) {
-  TutorScannedText name;
+  ScannedText name;
   ScanScriptArgs(args, "s", &name.text);
   CMenuTutor* t = CMenuTutor::current;
   if (t == nullptr) {
@@ -145,7 +138,7 @@ void CmdWaitClickRight(const char*) {
 }
 
 void CmdWaitEvent(const char* args) {
-  TutorScannedText event, label;
+  ScannedText event, label;
   ScanScriptArgs(args, "ss", &event.text, &label.text);
   if (CMenuTutor* t = CMenuTutor::current) {
     t->waitingLevelEvent = true;
@@ -177,7 +170,7 @@ void CmdBlockQuant(const char*) {
 }
 
 void CmdGoto(const char* args) {
-  TutorScannedText label;
+  ScannedText label;
   ScanScriptArgs(args, "s", &label.text);
   if (CMenuTutor::current != nullptr) {
     GotoScriptLabel(label.Get(), CMenuTutor::current->script);

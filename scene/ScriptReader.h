@@ -3,6 +3,8 @@
 // "name=value", and a small scanner for a command's argument list.
 #pragma once
 
+#include "scene/FileHelpers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -59,3 +61,13 @@ void ScanScriptArgs(const char* text, const char* format, std::initializer_list<
 template <class... Targets> void ScanScriptArgs(const char* text, const char* format, Targets... targets) {
   ScanScriptArgs(text, format, std::initializer_list<ScriptArgTarget>{ScriptArgTarget(targets)...});
 }
+
+// Owns a text ScanScriptArgs stored for an "s" (pass &text) and frees it.
+struct ScannedText {
+  char* text = nullptr;
+  ScannedText() = default;
+  ScannedText(const ScannedText&) = delete;
+  ScannedText& operator=(const ScannedText&) = delete;
+  ~ScannedText() { DataFree(text); }
+  std::string Get() const { return text != nullptr ? text : ""; }
+};
